@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the builds, the tests and the run need.
+# Instant when everything is there; sudo only when not root.
+set -euo pipefail
+
+PACOTES=(
+    # native build
+    cmake ninja-build g++ pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libx11-dev libxext-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev
+    # Windows cross build and its tests
+    g++-mingw-w64-x86-64 wine wine64
+    # sanitizers, fuzzing
+    clang libclang-rt-14-dev
+    # GUI and end-to-end tests, the virtual display of the run command
+    xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xdotool x11-utils x11-xserver-utils
+    imagemagick dbus dbus-x11 python3 procps
+)
+
+faltam=()
+for p in "${PACOTES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        faltam+=("$p")
+    fi
+done
+[ ${#faltam[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "setup: installing ${faltam[*]}" >&2
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${faltam[@]}"

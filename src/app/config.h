@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// ---- INI document -------------------------------------------------------------------------
+
+struct Secao {
+    std::string nome;
+    std::vector<std::pair<std::string, std::string>> chaves; // key (lower case) -> value, in order
+
+    const std::string* achar(std::string_view chave) const;
+    std::string* achar(std::string_view chave);
+    void definir(std::string_view chave, std::string valor); // in place, or appended
+};
+
+struct Documento {
+    std::vector<Secao> secoes;
+
+    const Secao* achar(std::string_view nome) const;
+    Secao* achar(std::string_view nome);
+    Secao& garantir(std::string_view nome); // found, or appended empty
+};
+
+inline constexpr std::string_view SECAO_PROGRAMA = "zelvik";
+
+// The twelve settings with their default texts, in file order.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 12> PADRAO{{
+    {"idioma", "auto"},
+    {"tamanho_pct", "18.5"},
+    {"movimento", "horizontal"},
+    {"espelhamento", "nao"},
+    {"intervalo_min", "3.0"},
+    {"ordem", "sequencial"},
+    {"monitor", "todos"},
+    {"monitor_id", ""},
+    {"velocidade", "2.0"},
+    {"camada", "frente"},
+    {"bandeja", "sim"},
+    {"remover_fundo", "auto"},
+}};
+
+// The comment header written at the top of every config.ini (CR LF line ends).
+extern const std::string_view CABECALHO_INI;
+
+// Reads INI text into `doc` by the file's reading rules (merging into what is there).
+void ler_ini(std::string_view texto, Documento& doc);
+// The whole file as written: header, the program's section first, CR LF everywhere.
+std::string escrever_ini(const Documento& doc);
+
+// The number grammar of `num`: nullopt when the text does not read.
+std::optional<double> ler_numero(std::string_view texto);
+// Two-step clamp: upper bound first, then lower bound (NaN becomes `maximo`).
+double limitar(double v, double minimo, double maximo);
+// "%.<casas>f" with "." whatever the locale.
+std::string formatar_fixo(double v, int casas);
+// White space at either end removed (ASCII white space).
+std::string_view aparar(std::string_view s);
+std::string minusculas(std::string_view s); // ASCII lower case
+
+// ---- the settings store -------------------------------------------------------------------
+
+class Config {
+public:
+    Config(); // program directory + config.ini
+    explicit Config(std::filesystem::path arquivo);
+
+    std::filesystem::path caminho;
+    Documento cp;
+
+    std::string txt(std::string_view chave) const;
+    double num(std::string_view chave, double minimo, double maximo) const;
+    std::string opcao(std::string_view chave, std::initializer_list<std::string_view> validas) const;
+    bool sim(std::string_view chave) const;
+    void set(std::string_view chave, std::string valor);
+    void salvar();
+
+private:
+    void carregar();
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+inline constexpr std::string_view APP = "Zelvik";
+inline constexpr std::string_view VERSAO = "2.0.1";
+inline constexpr std::string_view PASTA_IMAGENS = "image";
+inline constexpr std::string_view ARQ_CONFIG = "config.ini";
+inline constexpr std::string_view ARQ_ICONE = "zelvik.ico";
+inline constexpr std::string_view ENDERECO_PROJETO = "https://zelvik.example/";
+
+// Capability flags, settled once before main runs (see main.cpp).
+extern bool TEM_ROTULOS;
+extern bool TEM_TRAY;

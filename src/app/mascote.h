@@ -1,0 +1,132 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config.h"
+#include "app/publicado.h"
+#include "controls/menu.h"
+#include "desktop/retangulo.h"
+#include "images/imagem.h"
+#include "platform/platform.h"
+
+inline constexpr double TAM_MIN_PCT = 4.0;
+inline constexpr double TAM_MAX_PCT = 60.0;
+inline constexpr double PASSO_PCT = 2.0;
+inline constexpr double VEL_MIN = 0.3;
+inline constexpr double VEL_MAX = 12.0;
+inline constexpr double PASSO_VEL = 0.5;
+inline constexpr int MANTER_ATRAS_MS = 1200;
+
+// A sprite pair: the sprite as drawn (facing +1) and, once made, its mirror (facing -1).
+struct ParSprite {
+    std::shared_ptr<const plataforma::Sprite> direita;
+    std::shared_ptr<const plataforma::Sprite> esquerda;
+};
+
+// The mascot: all run-time state, and the one class with behaviour. Each subsystem's .cpp
+// defines the operations that belong to it. Fields belong to the UI thread, except the seven
+// that the tray's mark queries read, which are published whole (Publicado, atomics).
+class Mascote {
+public:
+    // `semente` fixes the random engine (tests); otherwise it is seeded from random_device.
+    Mascote(plataforma::Janela& root, Config& cfg, std::optional<std::uint64_t> semente = {});
+    Mascote(const Mascote&) = delete;
+    Mascote& operator=(const Mascote&) = delete;
+    ~Mascote();
+
+    // ---- state, in construction order ----
+    plataforma::Janela& root;
+    Config& cfg;
+    std::shared_ptr<plataforma::Bandeja> tray;
+    bool encerrando = false;
+    Publicado<std::string> idi;
+    std::string modo_fundo;
+    std::vector<Imagem> originais;
+    std::vector<std::string> nomes;
+    int i_img = 0;
+    bool pausado = false;
+    bool arrastando = false;
+    int direcao = 1;
+    int dir_v = 1;
+    double ang = 0;
+    double folga = 0;
+    int vx = 0, vy = 0, vw = 0, vh = 0;
+    Publicado<std::optional<Retangulo>> preso;
+    double pct = 18.5;
+    Publicado<std::string> movimento;
+    std::atomic<bool> espelhar{false};
+    std::atomic<double> intervalo{3.0};
+    Publicado<std::string> ordem;
+    double vel = 2.0;
+    Publicado<std::string> camada;
+    bool usar_bandeja = true;
+    std::vector<Imagem> base;
+    std::vector<ParSprite> img;
+    int larg = 0, alt = 0;
+    double x = 0, y = 0;
+    bool tem_posicao = false; // x, y unset until the initial placement
+    std::shared_ptr<const Menu> menu;
+    std::string v_mov, v_int, v_ord, v_mon, v_cam, v_idi;
+    bool v_esp = false;
+    int _dx = 0, _dy = 0;
+    std::mt19937_64 rng;
+
+    // ---- operations, in order of declaration ----
+    std::string t(std::string_view k) const;
+    Retangulo _limites();
+    int _altura_alvo();
+    void _montar_imagens();
+    void _garantir_espelho(int i);
+    const plataforma::Sprite& _atual();
+    void _mostrar();
+    void _janela();
+    std::uintptr_t _hwnd();
+    void aplicar_camada();
+    void _manter_atras();
+    void mudar_movimento(const std::string& valor);
+    void mudar_tamanho(double d);
+    void tamanho_padrao();
+    void _reposicionar();
+    void mudar_velocidade(double d);
+    void velocidade_padrao();
+    void mudar_intervalo(double valor);
+    void mudar_ordem(const std::string& valor);
+    void mudar_espelho(std::optional<bool> valor = {});
+    void mudar_monitor(const std::string& valor);
+    void mudar_camada(const std::string& valor);
+    void mudar_idioma(const std::string& valor);
+    void escolher_imagem(int i);
+    void proxima_imagem();
+    void imagem_anterior();
+    void recarregar();
+    void _agendar_troca();
+    void tick();
+    void alternar_pausa();
+    void sobre();
+    void sair();
+    void _menu();
+    void _refazer_menu();
+    void _no_tk(Comando c);
+    std::shared_ptr<const Menu> _menu_bandeja();
+    void _iniciar_bandeja();
+    void _atualizar_bandeja();
+    void _eventos();
+    void pega(const plataforma::EventoPonteiro& e);
+    void puxa(const plataforma::EventoPonteiro& e);
+    void solta(const plataforma::EventoPonteiro& e);
+    void abre_menu(const plataforma::EventoPonteiro& e);
+    void _virar(int nova);
+    void loop();
+
+    // Runs one menu command (either menu; the tray's arrive here through _no_tk).
+    void executar(const Comando& c);
+    // The reference point of the bounds and the target height.
+    std::pair<double, double> _ponto_referencia() const;
+};

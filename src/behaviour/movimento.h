@@ -1,0 +1,30 @@
+#pragma once
+
+#include <random>
+#include <string_view>
+
+#include "desktop/retangulo.h"
+
+inline constexpr int FPS = 30;
+inline constexpr int FRAME_MS = 1000 / FPS;
+inline constexpr double DESVIO_MAX = 0.1;
+inline constexpr double ZONA_MORTA = 0.25;
+
+struct EstadoMovimento {
+    double x = 0, y = 0;
+    int direcao = 1; // facing: +1 right, -1 left
+    int dir_v = 1;   // vertical heading: +1 down, -1 up
+    double ang = 0;  // random-mode heading, radians
+};
+
+// One frame of a moving mode ("horizontal", "vertical", anything else is random) within the
+// bounds `lim` for a mascot of larg x alt. The random draw comes from `rng`.
+EstadoMovimento passo(EstadoMovimento e, std::string_view modo, double vel, double folga,
+                      const Retangulo& lim, int larg, int alt, std::mt19937_64& rng);
+
+// Initial position in the bounds: random x on the floor (anywhere in the bounds in vertical mode).
+EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
+                                int larg, int alt, std::mt19937_64& rng);
+
+// Gap between the bottom of the mascot and the floor `b` after a drop at `y`.
+double folga_apos_soltar(int b, int alt, double y);

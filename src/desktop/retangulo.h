@@ -1,0 +1,13 @@
+#pragma once
+
+// A desktop rectangle in physical pixels: right and bottom are exclusive, any edge may be negative.
+struct Retangulo {
+    int esq = 0;
+    int cima = 0;
+    int dir = 0;
+    int baixo = 0;
+
+    int largura() const { return dir - esq; }
+    int altura() const { return baixo - cima; }
+    bool operator==(const Retangulo&) const = default;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "images/imagem.h"
+
+inline constexpr double BORDA_BRANCA_MIN = 0.7;
+inline constexpr double MAX_FUNDO_REMOVIDO = 0.85;
+
+// Border whiteness of an RGBA picture (alpha ignored): white share of the border ring,
+// counted with repeats.
+double _borda_branca(const Imagem& im);
+
+// White-background removal. `modo`: "auto", "sim" or "nao". Returns the picture unchanged, or a
+// copy whose alpha has been replaced. Never throws: any failure returns the input unchanged.
+Imagem garantir_transparencia(const Imagem& im, std::string_view modo, bool tem_rotulos);

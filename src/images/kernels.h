@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "desktop/retangulo.h"
+#include "images/imagem.h"
+
+inline constexpr std::uint8_t COR_CHAVE_RGB[3] = {255, 0, 254};
+inline constexpr int LIMIAR_ALPHA = 128;
+
+// Lanczos (a = 3) resampling to larg x alt; the support widens by the reduction factor when
+// shrinking, colours are weighted by alpha.
+Imagem redimensionar(const Imagem& im, int larg, int alt);
+// Left-right mirror.
+Imagem espelhar(const Imagem& im);
+// Bounding box of the pixels whose alpha is not 0; nullopt when every pixel is transparent.
+std::optional<Retangulo> caixa_visivel(const Imagem& im);
+Imagem recortar(const Imagem& im, const Retangulo& r);
+// Flattened onto the colour key: alpha >= 128 keeps its colour, the rest becomes (255, 0, 254);
+// alpha 255 everywhere in the result.
+Imagem achatar(const Imagem& im);
+
+// Single-channel kernels on w x h byte grids.
+std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, int h);
+std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g, int w, int h,
+                                             double sigma);
+// 4-connected labelling of the non-zero cells: 0 on zero cells, 1..n on the regions.
+std::vector<std::int32_t> rotular(const std::vector<std::uint8_t>& mascara, int w, int h, int& n);
