@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A menu as plain data; the platform renders it as a pop-up menu or as a tray menu.
@@ -32,6 +33,9 @@ struct Comando {
     std::string valor; // radio value text ("horizontal", "0.000694", "preso", "fr", ...)
     double numero = 0; // minutes for the interval items
     int indice = 0;    // picture index for the choose-image items
+
+    Comando(Acao a = Acao::sair, std::string v = {}, double n = 0, int i = 0)
+        : acao(a), valor(std::move(v)), numero(n), indice(i) {}
 };
 
 inline constexpr std::size_t MAX_ITENS_LISTA = 40;

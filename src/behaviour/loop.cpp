@@ -1,0 +1,27 @@
+#include "app/mascote.h"
+#include "behaviour/movimento.h"
+#include "desktop/telas.h"
+
+void Mascote::_virar(int nova) {
+    if (nova == direcao) return;
+    direcao = nova;
+    if (espelhar) _mostrar();
+}
+
+void Mascote::loop() {
+    if (encerrando) return;
+    const auto modo = movimento.ler();
+    if (!pausado && !arrastando && *modo != "parado") {
+        const Retangulo lim = _limites();
+        EstadoMovimento e{x, y, direcao, dir_v, ang};
+        e = passo(e, *modo, vel, folga, lim, larg, alt, rng);
+        x = e.x;
+        y = e.y;
+        dir_v = e.dir_v;
+        ang = e.ang;
+        const bool mostrou = e.direcao != direcao && espelhar;
+        _virar(e.direcao);
+        if (!mostrou) plataforma::mover(root, truncar(x), truncar(y));
+    }
+    plataforma::agendar(FRAME_MS, [this] { loop(); });
+}

@@ -1,0 +1,38 @@
+#include "app/mascote.h"
+#include "behaviour/movimento.h"
+#include "desktop/telas.h"
+
+void Mascote::_eventos() {
+    plataforma::Manipuladores m;
+    m.pega = [this](const plataforma::EventoPonteiro& e) { pega(e); };
+    m.puxa = [this](const plataforma::EventoPonteiro& e) { puxa(e); };
+    m.solta = [this](const plataforma::EventoPonteiro& e) { solta(e); };
+    m.abre_menu = [this](const plataforma::EventoPonteiro& e) { abre_menu(e); };
+    m.escape = [this] { sair(); };
+    plataforma::ligar_eventos(root, std::move(m));
+}
+
+void Mascote::pega(const plataforma::EventoPonteiro& e) {
+    arrastando = true;
+    _dx = e.x;
+    _dy = e.y;
+}
+
+void Mascote::puxa(const plataforma::EventoPonteiro&) {
+    if (!arrastando) return;
+    const auto [px, py] = plataforma::posicao_ponteiro();
+    x = px - _dx;
+    y = py - _dy;
+    plataforma::mover(root, truncar(x), truncar(y));
+}
+
+void Mascote::solta(const plataforma::EventoPonteiro&) {
+    if (!arrastando) return;
+    arrastando = false;
+    const int b = area_util(x + larg / 2.0, y + alt / 2.0).baixo;
+    folga = folga_apos_soltar(b, alt, y);
+}
+
+void Mascote::abre_menu(const plataforma::EventoPonteiro& e) {
+    plataforma::abrir_menu(root, menu, e.x_tela, e.y_tela);
+}

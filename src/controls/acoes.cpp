@@ -1,0 +1,118 @@
+#include <algorithm>
+#include <cmath>
+
+#include "app/constantes.h"
+#include "app/idiomas.h"
+#include "app/mascote.h"
+#include "desktop/telas.h"
+#include "images/lista.h"
+
+namespace {
+
+std::string_view padrao(std::string_view chave) {
+    for (const auto& [k, v] : PADRAO)
+        if (k == chave) return v;
+    return {};
+}
+
+} // namespace
+
+void Mascote::mudar_movimento(const std::string& valor) {
+    movimento = valor;
+    cfg.set("movimento", valor);
+    _atualizar_bandeja();
+}
+
+void Mascote::mudar_tamanho(double d) {
+    pct = std::min(std::max(pct + d, TAM_MIN_PCT), TAM_MAX_PCT);
+    cfg.set("tamanho_pct", formatar_fixo(pct, 1));
+    _montar_imagens();
+    _reposicionar();
+}
+
+void Mascote::tamanho_padrao() {
+    const std::string texto(padrao("tamanho_pct"));
+    pct = *ler_numero(texto);
+    cfg.set("tamanho_pct", texto);
+    _montar_imagens();
+    _reposicionar();
+}
+
+void Mascote::mudar_velocidade(double d) {
+    const double arredondada = std::round((vel + d) * 100.0) / 100.0;
+    vel = std::min(std::max(arredondada, VEL_MIN), VEL_MAX);
+    cfg.set("velocidade", formatar_fixo(vel, 1));
+}
+
+void Mascote::velocidade_padrao() {
+    const std::string texto(padrao("velocidade"));
+    vel = *ler_numero(texto);
+    cfg.set("velocidade", texto);
+}
+
+void Mascote::mudar_intervalo(double valor) {
+    intervalo = valor;
+    cfg.set("intervalo_min", formatar_fixo(valor, 6));
+    _atualizar_bandeja();
+}
+
+void Mascote::mudar_ordem(const std::string& valor) {
+    ordem = valor;
+    cfg.set("ordem", valor);
+    _atualizar_bandeja();
+}
+
+void Mascote::mudar_espelho(std::optional<bool> valor) {
+    espelhar = valor ? *valor : !espelhar;
+    cfg.set("espelhamento", espelhar ? "sim" : "nao");
+    _mostrar();
+    _atualizar_bandeja();
+}
+
+void Mascote::mudar_monitor(const std::string& valor) {
+    if (valor == "preso") {
+        const Retangulo area = area_util(x + larg / 2.0, y + alt / 2.0);
+        preso = area;
+        cfg.set("monitor", "preso");
+        cfg.set("monitor_id", escrever_monitor_id(area));
+    } else {
+        preso = std::nullopt;
+        cfg.set("monitor", "todos");
+        cfg.set("monitor_id", "");
+    }
+    _atualizar_bandeja();
+}
+
+void Mascote::mudar_camada(const std::string& valor) {
+    camada = valor;
+    cfg.set("camada", valor);
+    aplicar_camada();
+    _atualizar_bandeja();
+}
+
+void Mascote::mudar_idioma(const std::string& valor) {
+    idi = valor;
+    cfg.set("idioma", valor);
+    _refazer_menu();
+    _atualizar_bandeja();
+}
+
+void Mascote::recarregar() {
+    ListaImagens lista;
+    try {
+        lista = listar_imagens(modo_fundo);
+    } catch (...) {
+        return; // the folder could not be listed: everything stays as it was
+    }
+    originais = std::move(lista.originais);
+    nomes = std::move(lista.nomes);
+    i_img = 0;
+    _montar_imagens();
+    _reposicionar();
+    _refazer_menu();
+    _atualizar_bandeja();
+}
+
+void Mascote::alternar_pausa() { pausado = !pausado; }
+
+void Mascote::sobre() { plataforma::mensagem_info(root, APP, texto_sobre(*idi.ler())); }

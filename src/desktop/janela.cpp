@@ -1,0 +1,45 @@
+#include <algorithm>
+
+#include "app/mascote.h"
+#include "desktop/telas.h"
+
+Retangulo Mascote::_limites() {
+    if (auto p = preso.ler(); *p) return **p;
+    const auto [px, py] = _ponto_referencia();
+    const std::string monitor = cfg.opcao("monitor", {"todos", "preso"});
+    return limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_util(px, py));
+}
+
+void Mascote::_janela() {
+    plataforma::tornar_mascote(root);
+    _mostrar();
+}
+
+void Mascote::_mostrar() { plataforma::mostrar(root, _atual(), truncar(x), truncar(y)); }
+
+void Mascote::_reposicionar() {
+    const Retangulo r = _limites();
+    x = std::min(std::max(x, static_cast<double>(r.esq)),
+                 static_cast<double>(std::max(r.esq, r.dir - larg)));
+    y = std::min(std::max(y, static_cast<double>(r.cima)),
+                 static_cast<double>(std::max(r.cima, r.baixo - alt)));
+    _mostrar();
+}
+
+std::uintptr_t Mascote::_hwnd() { return plataforma::identificador(root); }
+
+void Mascote::aplicar_camada() {
+    const bool atras = *camada.ler() == "atras";
+    plataforma::sempre_no_topo(root, !atras);
+    if (!plataforma::WINDOWS) return;
+    const std::uintptr_t h = _hwnd();
+    if (!plataforma::definir_nao_ativar(h, atras)) return;
+    plataforma::empilhar(h, atras);
+}
+
+void Mascote::_manter_atras() {
+    if (encerrando) return;
+    if (plataforma::WINDOWS && !arrastando && *camada.ler() == "atras")
+        plataforma::empilhar(_hwnd(), true);
+    plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
+}

@@ -1,0 +1,83 @@
+#include "desktop/telas.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/platform.h"
+
+TelaVirtual area_virtual() {
+    if (auto v = plataforma::tela_virtual(); v && v->largura() > 0 && v->altura() > 0)
+        return {v->esq, v->cima, v->largura(), v->altura()};
+    const auto [w, h] = plataforma::tamanho_tela();
+    return {0, 0, w, h};
+}
+
+Retangulo area_util(double x, double y) {
+    if (auto a = plataforma::area_trabalho(x, y)) return *a;
+    const auto [w, h] = plataforma::tamanho_tela();
+    return {0, 0, w, h - 48};
+}
+
+Retangulo limites(const std::optional<Retangulo>& preso, std::string_view monitor,
+                  const TelaVirtual& v, const Retangulo& area_ref) {
+    if (preso) return *preso;
+    if (monitor == "todos") return {v.vx, v.vy, v.vx + v.vw, area_ref.baixo};
+    return area_ref;
+}
+
+namespace {
+
+bool branco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::optional<int> ler_inteiro(std::string_view s) {
+    while (!s.empty() && branco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && branco(s.back())) s.remove_suffix(1);
+    bool negativo = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negativo = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9') return std::nullopt;
+    unsigned long long v = 0;
+    auto [fim, erro] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (erro != std::errc() || fim != s.data() + s.size()) return std::nullopt;
+    const long long limite = negativo ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                      : std::numeric_limits<int>::max();
+    if (v > static_cast<unsigned long long>(limite)) return std::nullopt;
+    return static_cast<int>(negativo ? -static_cast<long long>(v) : static_cast<long long>(v));
+}
+
+} // namespace
+
+std::optional<Retangulo> ler_monitor_id(std::string_view texto) {
+    int v[4];
+    int n = 0;
+    while (true) {
+        const auto virgula = texto.find(',');
+        const auto peca = texto.substr(0, virgula);
+        if (n == 4) return std::nullopt;
+        auto i = ler_inteiro(peca);
+        if (!i) return std::nullopt;
+        v[n++] = *i;
+        if (virgula == std::string_view::npos) break;
+        texto.remove_prefix(virgula + 1);
+    }
+    if (n != 4) return std::nullopt;
+    return Retangulo{v[0], v[1], v[2], v[3]};
+}
+
+std::string escrever_monitor_id(const Retangulo& r) {
+    return std::to_string(r.esq) + "," + std::to_string(r.cima) + "," + std::to_string(r.dir) +
+           "," + std::to_string(r.baixo);
+}
+
+int truncar(double v) {
+    if (std::isnan(v)) return 0;
+    const double t = std::trunc(v);
+    if (t <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    if (t >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    return static_cast<int>(t);
+}

@@ -1,0 +1,33 @@
+#include "app/mascote.h"
+#include "images/troca.h"
+
+void Mascote::_agendar_troca() {
+    if (encerrando) return;
+    plataforma::agendar(atraso_troca(intervalo), [this] { tick(); });
+}
+
+void Mascote::tick() {
+    if (encerrando) return; // the window may be gone already
+    if (intervalo > 0 && !arrastando) proxima_imagem();
+    _agendar_troca();
+}
+
+void Mascote::proxima_imagem() {
+    const int n = static_cast<int>(img.size());
+    if (n < 2) return;
+    i_img = indice_seguinte(i_img, n, +1, *ordem.ler() == "aleatoria", rng);
+    _mostrar();
+}
+
+void Mascote::imagem_anterior() {
+    const int n = static_cast<int>(img.size());
+    if (n < 2) return;
+    i_img = indice_seguinte(i_img, n, -1, *ordem.ler() == "aleatoria", rng);
+    _mostrar();
+}
+
+void Mascote::escolher_imagem(int i) {
+    if (i < 0 || i >= static_cast<int>(img.size())) return;
+    i_img = i;
+    _mostrar();
+}
