@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "behaviour/movimento.h"
+
+namespace {
+
+const Retangulo LIM{0, 0, 1920, 1040};
+constexpr int W = 168, H = 192;
+
+EstadoMovimento estado(double x, double y, int dir = 1, int dir_v = 1, double ang = 0) {
+    return {x, y, dir, dir_v, ang};
+}
+
+} // namespace
+
+TEST(Horizontal, WalksAtSpeedOnTheFloor) {
+    std::mt19937_64 rng(1);
+    auto e = passo(estado(100, 500, +1), "horizontal", 2.0, 0, LIM, W, H, rng);
+    EXPECT_DOUBLE_EQ(e.x, 102);
+    EXPECT_DOUBLE_EQ(e.y, 1040 - H);
+    e = passo(estado(100, 500, -1), "horizontal", 0.3, 0, LIM, W, H, rng);
+    EXPECT_DOUBLE_EQ(e.x, 99.7);
+}
+
+TEST(Horizontal, EdgesSnapAndTurnInclusive) {
+    std::mt19937_64 rng(1);
+    struct Caso {
+        double x;
+        int dir;
+        double vel;
+        double x_esperado;
+        int dir_esperada;
+    } casos[] = {
+        {2.0, -1, 2.0, 0, +1},                  // lands exactly on l: counts as the edge
+        {1.0, -1, 2.0, 0, +1},                  // beyond l
+        {1920.0 - W - 2, +1, 2.0, 1920 - W, -1}, // lands exactly on r - larg
+        {1920.0 - W - 1, +1, 2.0, 1920 - W, -1},
+        {500, +1, 2.0, 502, +1},
+    };
+    for (const auto& c : casos) {
+        auto e = passo(estado(c.x, 0, c.dir), "horizontal", c.vel, 0, LIM, W, H, rng);
+        EXPECT_DOUBLE_EQ(e.x, c.x_esperado) << c.x;
+        EXPECT_EQ(e.direcao, c.dir_esperada) << c.x;
+    }
+}
+
+TEST(Horizontal, KeepsTheDropGapWithinTheBounds) {
+    std::mt19937_64 rng(1);
+    const double chao = 1040 - H;
+    struct Caso {
+        double folga, y;
+    } casos[] = {{100, chao - 100}, {0, chao}, {5000, 0}}; // never above the top
+    for (const auto& c : casos) {
+        auto e = passo(estado(500, 3, +1), "horizontal", 2, c.folga, LIM, W, H, rng);
+        EXPECT_DOUBLE_EQ(e.y, c.y) << c.folga;
+    }
+    // After turning at the edge the gap stays.
+    auto e = passo(estado(1920.0 - W, chao - 100, +1), "horizontal", 2, 100, LIM, W, H, rng);
+    EXPECT_EQ(e.direcao, -1);
+    EXPECT_DOUBLE_EQ(e.y, chao - 100);
+}
+
+TEST(Horizontal, WiderThanTheBoundsRestsAtTheLeftWithoutFlipping) {
+    std::mt19937_64 rng(1);
+    const Retangulo estreito{100, 0, 200, 1040};
+    auto e = estado(150, 0, +1);
+    for (int i = 0; i < 10; ++i) {
+        e = passo(e, "horizontal", 2, 0, estreito, 300, H, rng);
+        EXPECT_DOUBLE_EQ(e.x, 100);
+        EXPECT_EQ(e.direcao, +1);
+    }
+    const Retangulo baixo{0, 500, 1920, 600};
+    e = passo(e, "horizontal", 2, 0, baixo, W, H, rng);
+    EXPECT_DOUBLE_EQ(e.y, 500); // taller than the bounds: at the top
+}
+
+TEST(Vertical, BouncesAndNeverTouchesX) {
+    std::mt19937_64 rng(1);
+    auto e = passo(estado(-5000, 1.0, -1, -1), "vertical", 2, 0, LIM, W, H, rng);
+    EXPECT_DOUBLE_EQ(e.y, 0);
+    EXPECT_EQ(e.dir_v, +1);
+    EXPECT_DOUBLE_EQ(e.x, -5000); // dropped outside: bounces out there
+    EXPECT_EQ(e.direcao, -1);
+    e = passo(estado(10, 1040.0 - H - 2, 1, +1), "vertical", 2, 0, LIM, W, H, rng);
+    EXPECT_DOUBLE_EQ(e.y, 1040 - H);
+    EXPECT_EQ(e.dir_v, -1);
+    const Retangulo baixo{0, 500, 1920, 600};
+    for (int i = 0; i < 5; ++i) {
+        e = passo(e, "vertical", 2, 0, baixo, W, H, rng);
+        EXPECT_DOUBLE_EQ(e.y, 500);
+    }
+}
+
+TEST(Aleatorio, CornerReversesTheHeading) {
+    std::mt19937_64 rng(7);
+    // Heading into the bottom-right corner; the drift of one frame is at most 0.1.
+    const double ang = std::numbers::pi / 4;
+    auto e = passo(estado(1920.0 - W - 0.5, 1040.0 - H - 0.5, 1, 1, ang), "aleatorio", 5, 0, LIM,
+                   W, H, rng);
+    EXPECT_DOUBLE_EQ(e.x, 1920 - W);
+    EXPECT_DOUBLE_EQ(e.y, 1040 - H);
+    EXPECT_LT(std::cos(e.ang), 0); // now heading left...
+    EXPECT_LT(std::sin(e.ang), 0); // ...and up
+    EXPECT_EQ(e.direcao, -1);
+}
+
+TEST(Aleatorio, DeadZoneKeepsTheFacing) {
+    std::mt19937_64 rng(3);
+    // Straight down: |cos| stays below 0.25 whatever the drift, so the facing is kept.
+    for (int dir : {-1, +1}) {
+        auto e = passo(estado(500, 300, dir, 1, std::numbers::pi / 2), "aleatorio", 2, 0, LIM, W,
+                       H, rng);
+        EXPECT_EQ(e.direcao, dir);
+    }
+    auto e = passo(estado(500, 300, -1, 1, 0.0), "aleatorio", 2, 0, LIM, W, H, rng);
+    EXPECT_EQ(e.direcao, +1);
+}
+
+// A million frames of each moving mode: the clamping modes never leave the bounds, and the
+// random walk keeps going everywhere.
+TEST(Longo, MillionFramesStayInsideAndWander) {
+    const Retangulo lim{-1920, -200, 1920, 1040};
+    for (const char* modo : {"horizontal", "vertical", "aleatorio"}) {
+        std::mt19937_64 rng(42);
+        auto e = estado(0, 0, 1, 1, 1.0);
+        double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+        int viradas = 0;
+        for (int i = 0; i < 1'000'000; ++i) {
+            const int antes = e.direcao;
+            e = passo(e, modo, 7.3, 0, lim, W, H, rng);
+            viradas += e.direcao != antes;
+            ASSERT_GE(e.y, lim.cima) << modo << " frame " << i;
+            ASSERT_LE(e.y, lim.baixo - H) << modo << " frame " << i;
+            if (std::string_view(modo) != "vertical") {
+                ASSERT_GE(e.x, lim.esq) << modo << " frame " << i;
+                ASSERT_LE(e.x, lim.dir - W) << modo << " frame " << i;
+            }
+            xmin = std::min(xmin, e.x);
+            xmax = std::max(xmax, e.x);
+            ymin = std::min(ymin, e.y);
+            ymax = std::max(ymax, e.y);
+        }
+        if (std::string_view(modo) == "aleatorio") {
+            EXPECT_DOUBLE_EQ(xmin, lim.esq);
+            EXPECT_DOUBLE_EQ(xmax, lim.dir - W);
+            EXPECT_DOUBLE_EQ(ymin, lim.cima);
+            EXPECT_DOUBLE_EQ(ymax, lim.baixo - H);
+            EXPECT_GT(viradas, 100);
+            EXPECT_LT(viradas, 1'000'000 / 20); // no flipping every frame
+        }
+    }
+}
+
+TEST(Inicial, OnTheFloorOrAnywhereWhenBouncing) {
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 1000; ++i) {
+        auto e = posicao_inicial({}, "horizontal", LIM, W, H, rng);
+        ASSERT_GE(e.x, 0);
+        ASSERT_LE(e.x, 1920 - W);
+        ASSERT_EQ(e.x, std::trunc(e.x));
+        ASSERT_DOUBLE_EQ(e.y, 1040 - H);
+        e = posicao_inicial({}, "vertical", LIM, W, H, rng);
+        ASSERT_GE(e.y, 0);
+        ASSERT_LE(e.y, 1040 - H);
+    }
+    auto e = posicao_inicial({}, "parado", {100, 0, 150, 1040}, 300, H, rng);
+    EXPECT_DOUBLE_EQ(e.x, 100); // too wide: the left edge
+}
+
+TEST(Soltar, GapAboveTheFloorOnly) {
+    EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 1040 - 192 - 100), 100);
+    EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 1040 - 192), 0);
+    EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 2000), 0);
+}
