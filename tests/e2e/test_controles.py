@@ -1,0 +1,177 @@
+"""The pop-up menu, its setting actions and the pointer, driven as a user would."""
+
+import os
+import time
+import unittest
+
+from zelvik_e2e import CasoE2E, arquivo_ini, config_com, png_rgba
+
+# Keyboard paths through the pop-up: (downs, key) per level. A first Down selects the first item.
+MAIOR = ((2, "Right"), (0, "Return"))
+MENOR = ((2, "Right"), (1, "Return"))
+MAIS_DEVAGAR = ((3, "Right"), (1, "Return"))
+QUADROS_24 = ((4, "Right"), (0, "Right"), (7, "Right"), (0, "Return"))
+RECARREGAR = ((4, "Right"), (5, "Return"))
+PRENDER = ((6, "Right"), (1, "Return"))
+FRANCAIS = ((8, "Right"), (3, "Return"))
+PAUSA = ((9, "Return"),)
+SAIR = ((11, "Return"),)
+
+
+def quadro(w, h, cor):
+    return png_rgba(w, h, lambda x, y: cor + (255,))
+
+
+class Menu(CasoE2E):
+    def test_larger_grows_and_stops_at_sixty(self):
+        p = self.programa(config=config_com(movimento="parado"))
+        p.iniciar()
+        p.escolher(*MAIOR)
+        self.esperar(lambda: p.valor("tamanho_pct") == "20.5", msg="20.5 written")
+        self.esperar(lambda: p.geometria()[3] == 213, msg="taller mascot")  # trunc(1040 * 0.205)
+        self.assertEqual(p.geometria()[1] + 213, 1040)
+        for _ in range(21):
+            p.escolher(*MAIOR)
+        self.esperar(lambda: p.valor("tamanho_pct") == "60.0", msg="60.0")
+        p.escolher(*MAIOR)
+        time.sleep(0.3)
+        self.assertEqual(p.valor("tamanho_pct"), "60.0")
+        self.assertEqual(p.geometria()[3], 420)  # never above the tallest picture
+        p.escolher(*MENOR)
+        self.esperar(lambda: p.valor("tamanho_pct") == "58.0", msg="58.0")
+
+    def test_slower_steps_down_to_the_floor(self):
+        p = self.programa()
+        p.iniciar()
+        for esperado in ("1.5", "1.0", "0.5", "0.3", "0.3"):
+            p.escolher(*MAIS_DEVAGAR)
+            self.esperar(lambda: p.valor("velocidade") == esperado, msg=esperado)
+
+    def test_animation_rate_written_with_six_decimals_and_kept(self):
+        p = self.programa(config=config_com(movimento="parado"))
+        p.iniciar()
+        p.escolher(*QUADROS_24)
+        self.esperar(lambda: p.valor("intervalo_min") == "0.000694", msg="0.000694")
+        p.escolher(*SAIR)
+        self.assertEqual(p.terminar(), 0)
+        p.iniciar()
+        cx, cy = p.centro()
+        p.clique_direito(cx, cy)
+        time.sleep(0.3)
+        p.teclas("Down", "Down", "Down", "Down", "Right", "Right", "Down", "Down", "Down", "Down",
+                 "Down", "Down", "Down", "Right")
+        time.sleep(0.4)
+        self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"),
+                                              "menu-24fps-apos-reinicio.png"))
+        p.teclas("Escape", "Escape", "Escape", "Escape")
+        self.assertEqual(p.valor("intervalo_min"), "0.000694")
+
+    def test_lock_survives_a_restart(self):
+        p = self.programa(config=config_com(movimento="aleatorio", velocidade="12.0"))
+        p.iniciar()
+        p.escolher(*PRENDER)
+        self.esperar(lambda: p.valor("monitor") == "preso", msg="preso")
+        self.assertEqual(p.valor("monitor_id"), "0,0,1920,1040")
+        p.matar()
+        p.iniciar()
+        for _ in range(20):
+            x, y, w, h = p.geometria()
+            self.assertGreaterEqual(x, 0)
+            self.assertGreaterEqual(y, 0)
+            self.assertLessEqual(x + w, 1920)
+            self.assertLessEqual(y + h, 1040)
+            time.sleep(0.1)
+
+    def test_language_change_is_written(self):
+        p = self.programa(ambiente={"LANG": "pt_BR.UTF-8"})
+        p.iniciar()
+        p.escolher(*FRANCAIS)
+        self.esperar(lambda: p.valor("idioma") == "fr", msg="fr")
+        cx, cy = p.centro()
+        p.clique_direito(cx, cy)
+        time.sleep(0.4)
+        self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"),
+                                              "menu-frances.png"))
+        p.teclas("Escape")
+
+    def test_exit_and_escape_end_with_status_zero(self):
+        p = self.programa(config=config_com(velocidade="3.5"))
+        p.iniciar()
+        p.escolher(*SAIR)
+        self.assertEqual(p.terminar(), 0)
+        self.assertEqual(p.config(), config_com(velocidade="3.5"))
+        p.iniciar()
+        cx, cy = p.centro()
+        p.xdo("mousemove", cx, cy)
+        p.xdo("click", 1)
+        time.sleep(0.2)
+        p.teclas("Escape")
+        self.assertEqual(p.terminar(), 0)
+        self.assertEqual(p.config(), config_com(velocidade="3.5"))
+
+    def test_reload_picks_up_the_folder(self):
+        imagens = {"a.png": quadro(100, 200, (200, 30, 30)), "b.png": quadro(150, 200, (30, 200, 30))}
+        p = self.programa(config=config_com(movimento="parado", intervalo_min="0"), imagens=imagens)
+        p.iniciar()
+        self.assertEqual(p.geometria()[2:], (96, 192))  # a.png: 100 x 200 scaled to 192 high
+        pasta = os.path.join(p.pasta, "image")
+        os.remove(os.path.join(pasta, "a.png"))
+        with open(os.path.join(pasta, "0.png"), "wb") as f:
+            f.write(quadro(50, 200, (30, 30, 200)))
+        with open(os.path.join(pasta, "c.png"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n broken")
+        p.escolher(*RECARREGAR)
+        self.esperar(lambda: p.geometria()[2:] == (48, 192), msg="first new picture shown")
+        # Everything damaged or gone: the built-in pictures.
+        for n in os.listdir(pasta):
+            os.remove(os.path.join(pasta, n))
+        p.escolher(*RECARREGAR)
+        self.esperar(lambda: p.geometria()[2:] == (168, 192), msg="built-in picture")
+
+
+class Ponteiro(CasoE2E):
+    def arrastar(self, p, de, para, passos=12):
+        p.xdo("mousemove", *de)
+        p.xdo("mousedown", 1)
+        for k in range(1, passos + 1):
+            p.xdo("mousemove", de[0] + (para[0] - de[0]) * k // passos,
+                  de[1] + (para[1] - de[1]) * k // passos)
+            time.sleep(0.02)
+        p.xdo("mouseup", 1)
+
+    def test_drop_above_the_floor_walks_at_that_height(self):
+        p = self.programa(config=config_com(velocidade="12.0", monitor="preso",
+                                            monitor_id="0,0,900,1040"))
+        p.iniciar()
+        x, y, w, h = p.geometria()
+        # Grab 10 px from the right edge and drop so the bottom is 100 px above the floor.
+        de = (x + w - 10, y + h // 2)
+        alvo_y = 1040 - 100 - h
+        self.arrastar(p, de, (400 + w - 10, alvo_y + h // 2))
+        time.sleep(0.2)
+        ys = set()
+        xs = []
+        for _ in range(40):
+            gx, gy, _, _ = p.geometria()
+            ys.add(gy)
+            xs.append(gx)
+            time.sleep(0.1)
+        self.assertEqual(ys, {alvo_y})
+        passos = [b - a for a, b in zip(xs, xs[1:])]
+        self.assertTrue(any(d > 0 for d in passos) and any(d < 0 for d in passos), "no turn seen")
+
+    def test_drag_keeps_the_grabbed_point_under_the_pointer(self):
+        p = self.programa(config=config_com(movimento="parado"))
+        p.iniciar()
+        x, y, w, h = p.geometria()
+        de = (x + w - 5, y + 20)
+        self.arrastar(p, de, (300, 300))
+        time.sleep(0.2)
+        self.assertEqual(p.geometria()[:2], (300 - (w - 5), 300 - 20))
+        # A drop below the floor: the walk returns to the floor.
+        p.escolher((1, "Right"), (0, "Return"))  # Movement > Horizontal
+        self.esperar(lambda: p.geometria()[1] + h == 1040, msg="back on the floor")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,104 @@
+"""The mascot on the desktop: placement, the colour key, walking, turning, mirroring, switching."""
+
+import time
+import unittest
+
+from zelvik_e2e import (CasoE2E, config_com, contar_chave, espelhar_linhas, observar, pixel,
+                        png_rgba, recorte)
+
+
+class NoChao(CasoE2E):
+    def test_built_in_picture_stands_on_the_floor_without_key_pixels(self):
+        p = self.programa(config=config_com(movimento="parado"))
+        p.iniciar()
+        time.sleep(0.5)
+        x, y, w, h = p.geometria()
+        self.assertEqual((w, h), (168, 192))  # 368 x 420 scaled to 18.5 % of 1040
+        self.assertEqual(y + h, 1040)         # the floor of the work area
+        self.assertGreaterEqual(x, 0)
+        self.assertLessEqual(x + w, 1920)
+        cap = self.tela.captura()
+        self.tela.salvar_captura("/tmp/zelvik-e2e-chao.png")
+        self.assertEqual(contar_chave(cap), 0)
+        # The emblem is there, and the desktop (black root) shows at the window's corners.
+        opacos = sum(1 for j in range(h) for i in range(w) if pixel(cap, x + i, y + j) != (0, 0, 0))
+        self.assertGreater(opacos, w * h // 3)
+        self.assertEqual(pixel(cap, x, y), (0, 0, 0))
+
+    def test_walks_at_speed_and_turns_at_the_edges(self):
+        # Locked to a narrow strip so that it turns within the test.
+        p = self.programa(config=config_com(velocidade="6.0", monitor="preso",
+                                            monitor_id="100,0,700,1040"))
+        p.iniciar()
+        ev = observar(self.tela, p.janela_id, 4.0)
+        movs = [e for e in ev if e[0] == "c"]
+        self.assertGreater(len(movs), 80)  # about 30 frames a second
+        xs = [e[2] for e in movs]
+        passos = [b - a for a, b in zip(xs, xs[1:])]
+        # Every frame moves 6 pixels, except the frames that meet an edge.
+        normais = [d for d in passos if abs(d) == 6]
+        self.assertGreater(len(normais), len(passos) * 0.8)
+        self.assertTrue(any(d > 0 for d in passos) and any(d < 0 for d in passos), "never turned")
+        self.assertGreaterEqual(min(xs), 100)
+        self.assertLessEqual(max(xs), 700 - 168)
+        for e in movs:
+            self.assertEqual(e[3] + e[5], 1040)
+        self.assertEqual(contar_chave(self.tela.captura()), 0)
+
+    def test_mirrored_picture_heading_left(self):
+        p = self.programa(config=config_com(velocidade="12.0", espelhamento="sim", monitor="preso",
+                                            monitor_id="0,0,1400,1040"))
+        p.iniciar()
+        sprites = {}
+        fim = time.time() + 30
+        while len(sprites) < 2 and time.time() < fim:
+            x1 = p.geometria()[0]
+            time.sleep(0.1)
+            x2 = p.geometria()[0]
+            if x1 == x2 or min(x1, x2) < 150 or max(x1, x2) > 1400 - 168 - 150:
+                time.sleep(0.3)
+                continue
+            p.escolher((9, "Return"))  # Pause / Resume
+            x, y, w, h = p.geometria()
+            time.sleep(0.1)
+            if p.geometria()[0] == x:  # really paused
+                sprites.setdefault(1 if x2 > x1 else -1, recorte(self.tela.captura(), x, y, w, h))
+            p.escolher((9, "Return"))
+            time.sleep(0.8)
+        self.assertEqual(set(sprites), {1, -1})
+        self.assertNotEqual(sprites[1], sprites[-1])
+        self.assertEqual(sprites[-1], espelhar_linhas(sprites[1]))
+
+
+class Troca(CasoE2E):
+    def quadros(self, n):
+        # Frames of alternating widths so that every switch resizes the window.
+        return {"frame_%d.png" % k: png_rgba(100 + (k % 2) * 20, 200,
+                                             lambda x, y, k=k: (20 * k % 250, 80, 160, 255))
+                for k in range(n)}
+
+    def test_numbered_frames_play_at_24_fps(self):
+        p = self.programa(config=config_com(movimento="parado", intervalo_min="0.000694",
+                                            tamanho_pct="10.0"),
+                          imagens=self.quadros(12))
+        p.iniciar()
+        time.sleep(0.5)
+        ev = observar(self.tela, p.janela_id, 5.0)
+        trocas = [e for e in ev if e[0] == "c"]
+        taxa = len(trocas) / 5.0
+        print("switch rate at 24 FPS: %.2f per second" % taxa)
+        self.assertGreater(taxa, 20.0)
+        self.assertLess(taxa, 24.8)
+        larguras = [e[4] for e in trocas]
+        self.assertTrue(all(a != b for a, b in zip(larguras, larguras[1:])))
+
+    def test_no_switching_at_zero(self):
+        p = self.programa(config=config_com(movimento="parado", intervalo_min="0"),
+                          imagens=self.quadros(3))
+        p.iniciar()
+        ev = observar(self.tela, p.janela_id, 1.5)
+        self.assertEqual([e for e in ev if e[0] == "c"], [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,377 @@
+"""Shared harness: a private Xvfb display, a temporary program directory, the program started from
+another working directory, and the X tools that look at and drive it."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("ZELVIK_BIN", "")
+CHAVE = (255, 0, 254)
+
+# config.ini as the program writes it on a first start (CR LF, no BOM).
+CABECALHO = [
+    "; ============================================================",
+    "; Zelvik - Mascote de Area de Trabalho",
+    "; https://zelvik.example/",
+    ";",
+    "; Use PONTO como separador decimal (3.5 e nao 3,5).",
+    "; Valores invalidos sao corrigidos automaticamente.",
+    ";",
+    "; idioma .......... auto, pt, en, es, fr, it",
+    "; tamanho_pct ..... altura do mascote em % da altura da tela",
+    "; movimento ....... horizontal, vertical, aleatorio, parado",
+    "; espelhamento .... sim, nao",
+    "; intervalo_min ... minutos entre trocas de imagem (0 = nao trocar)",
+    ";                   valores minusculos animam quadros:",
+    ";                   0.000694 = 24 FPS | 0.001389 = 12 FPS",
+    "; ordem ........... sequencial, aleatoria",
+    "; monitor ......... todos, preso",
+    "; velocidade ...... pixels por quadro",
+    "; camada .......... frente, atras",
+    "; bandeja ......... sim, nao (icone ao lado do relogio)",
+    "; remover_fundo ... auto, sim, nao",
+    ";                   auto  = so remove fundo branco quando a imagem",
+    ";                           tem mesmo uma moldura branca em volta.",
+    ";                           Bandeiras e imagens que sangram ate a",
+    ";                           borda ficam intactas.",
+    ";                   sim   = sempre tenta remover o branco da borda",
+    ";                   nao   = nunca mexe na imagem",
+    "; ============================================================",
+    "",
+]
+PADRAO = [
+    ("idioma", "auto"), ("tamanho_pct", "18.5"), ("movimento", "horizontal"),
+    ("espelhamento", "nao"), ("intervalo_min", "3.0"), ("ordem", "sequencial"),
+    ("monitor", "todos"), ("monitor_id", ""), ("velocidade", "2.0"), ("camada", "frente"),
+    ("bandeja", "sim"), ("remover_fundo", "auto"),
+]
+
+
+def arquivo_ini(chaves=PADRAO, extra_secoes=()):
+    linhas = list(CABECALHO) + ["[zelvik]"] + ["%s = %s" % kv for kv in chaves] + [""]
+    for nome, pares in extra_secoes:
+        linhas += ["[%s]" % nome] + ["%s = %s" % kv for kv in pares] + [""]
+    return ("\r\n".join(linhas) + "\r\n").encode()
+
+
+def config_com(**mudancas):
+    return arquivo_ini([(k, mudancas.get(k, v)) for k, v in PADRAO])
+
+
+def _livre(n):
+    return not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n)
+
+
+class Tela:
+    """A private Xvfb display with a work area set on its root window."""
+
+    def __init__(self, largura=1920, altura=1080, area=None):
+        self.largura, self.altura = largura, altura
+        self.proc = None
+        for n in list(range(150, 400)):
+            if not _livre(n):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (largura, altura),
+                 "-nolisten", "tcp", "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(200):
+                if os.path.exists("/tmp/.X11-unix/X%d" % n) or proc.poll() is not None:
+                    break
+                time.sleep(0.02)
+            if proc.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % n):
+                self.proc, self.display = proc, ":%d" % n
+                break
+            proc.kill()
+            proc.wait()
+        if self.proc is None:
+            raise RuntimeError("no free X display")
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.area = area or (0, 0, largura, altura - 40)
+        self.definir_area(self.area)
+        time.sleep(0.1)
+
+    def definir_area(self, area):
+        x, y, r, b = area
+        self.area = area
+        self.x(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                "%d, %d, %d, %d" % (x, y, r - x, b - y)])
+
+    def x(self, args, **kw):
+        return subprocess.run(args, env=self.env, check=True, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30, **kw).stdout.decode()
+
+    def captura(self):
+        """The whole screen as (width, height, rgb bytes)."""
+        ppm = subprocess.run(["import", "-window", "root", "ppm:-"], env=self.env, check=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
+        return ler_ppm(ppm)
+
+    def salvar_captura(self, caminho):
+        subprocess.run(["import", "-window", "root", caminho], env=self.env, check=True, timeout=30)
+
+    def fechar(self):
+        if self.proc:
+            self.proc.kill()
+            self.proc.wait()
+            self.proc = None
+
+
+def ler_ppm(dados):
+    # P6 <w> <h> <max>\n<bytes>
+    partes = []
+    i = 0
+    while len(partes) < 4:
+        while dados[i:i + 1].isspace():
+            i += 1
+        j = i
+        while not dados[j:j + 1].isspace():
+            j += 1
+        partes.append(dados[i:j])
+        i = j
+    i += 1
+    assert partes[0] == b"P6" and partes[3] == b"255"
+    w, h = int(partes[1]), int(partes[2])
+    return w, h, dados[i:i + w * h * 3]
+
+
+def pixel(cap, x, y):
+    w, _, px = cap
+    k = (y * w + x) * 3
+    return tuple(px[k:k + 3])
+
+
+def contar_chave(cap):
+    w, h, px = cap
+    alvo = bytes(CHAVE)
+    return sum(1 for k in range(0, w * h * 3, 3) if px[k:k + 3] == alvo)
+
+
+def caixa_diferente(cap, fundo):
+    """Bounding box (l, t, r, b) of the pixels that differ from the colour `fundo`."""
+    w, h, px = cap
+    fb = bytes(fundo)
+    xs, ys = [], []
+    linha = w * 3
+    for y in range(h):
+        row = px[y * linha:(y + 1) * linha]
+        if row == fb * w:
+            continue
+        for x in range(w):
+            if row[x * 3:x * 3 + 3] != fb:
+                xs.append(x)
+                break
+        for x in range(w - 1, -1, -1):
+            if row[x * 3:x * 3 + 3] != fb:
+                xs.append(x)
+                break
+        ys.append(y)
+    if not ys:
+        return None
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+class Programa:
+    """The program copied into a fresh program directory and started from another directory."""
+
+    def __init__(self, tela, config=None, imagens=None, ambiente=None, pasta=None):
+        self.tela = tela
+        self.raiz = tempfile.mkdtemp(prefix="zelvik-e2e-")
+        self.pasta = pasta or os.path.join(self.raiz, "programa")
+        os.makedirs(self.pasta, exist_ok=True)
+        self.bin = os.path.join(self.pasta, "zelvik")
+        shutil.copy2(BIN, self.bin)
+        self.outro_cwd = os.path.join(self.raiz, "cwd")
+        os.makedirs(self.outro_cwd)
+        if config is not None:
+            with open(self.caminho_config, "wb") as f:
+                f.write(config)
+        if imagens:
+            os.makedirs(os.path.join(self.pasta, "image"), exist_ok=True)
+            for nome, dados in imagens.items():
+                with open(os.path.join(self.pasta, "image", nome), "wb") as f:
+                    f.write(dados)
+        self.env = dict(tela.env)
+        self.env.setdefault("LANG", "en_US.UTF-8")
+        self.env.pop("LC_ALL", None)
+        self.env.pop("LANGUAGE", None)
+        self.env.pop("LC_CTYPE", None)
+        self.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
+        if ambiente:
+            self.env.update(ambiente)
+        self.proc = None
+        self.janela_id = None
+
+    @property
+    def caminho_config(self):
+        return os.path.join(self.pasta, "config.ini")
+
+    def iniciar(self, esperar=True):
+        self.proc = subprocess.Popen([self.bin], cwd=self.outro_cwd, env=self.env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if esperar:
+            self.esperar_janela()
+        return self
+
+    def esperar_janela(self, limite=20.0):
+        fim = time.time() + limite
+        while time.time() < fim:
+            if self.proc.poll() is not None:
+                raise AssertionError("program ended early: %s" % self.proc.stderr.read().decode())
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zelvik$"],
+                               env=self.tela.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ids = r.stdout.split()
+            if ids:
+                self.janela_id = int(ids[0])
+                return self.janela_id
+            time.sleep(0.02)
+        raise AssertionError("no mascot window")
+
+    def geometria(self):
+        """(x, y, width, height) of the mascot window on the screen."""
+        out = self.tela.x(["xwininfo", "-id", str(self.janela_id)])
+        campos = {}
+        for linha in out.splitlines():
+            if ":" in linha:
+                k, v = linha.split(":", 1)
+                campos[k.strip()] = v.strip()
+        return (int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"]),
+                int(campos["Width"]), int(campos["Height"]))
+
+    def config(self):
+        with open(self.caminho_config, "rb") as f:
+            return f.read()
+
+    def valor(self, chave):
+        for linha in self.config().decode("utf-8", "replace").split("\r\n"):
+            if linha.startswith(chave + " = ") or linha == chave + " =":
+                return linha[len(chave) + 3:]
+        return None
+
+    # ---- input ----
+    def xdo(self, *args):
+        return self.tela.x(["xdotool"] + [str(a) for a in args])
+
+    def mover_ponteiro(self, x, y):
+        self.xdo("mousemove", x, y)
+
+    def clique_direito(self, x, y):
+        self.xdo("mousemove", x, y)
+        time.sleep(0.05)
+        self.xdo("click", 3)
+
+    def teclas(self, *nomes, pausa=0.08):
+        for n in nomes:
+            self.xdo("key", n)
+            time.sleep(pausa)
+
+    def centro(self):
+        x, y, w, h = self.geometria()
+        return x + w // 2, y + h // 2
+
+    def escolher(self, *passos):
+        """Opens the pop-up at the mascot's centre and walks it with the keyboard:
+        each step is (downs, 'Right'|'Return')."""
+        cx, cy = self.centro()
+        self.clique_direito(cx, cy)
+        time.sleep(0.4)
+        for baixos, fim in passos:
+            self.teclas(*(["Down"] * baixos), fim)
+        time.sleep(0.3)
+
+    def terminar(self, limite=10):
+        if self.proc and self.proc.poll() is None:
+            try:
+                return self.proc.wait(limite)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+                raise AssertionError("program did not end")
+        return self.proc.returncode if self.proc else None
+
+    def matar(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def limpar(self):
+        self.matar()
+        shutil.rmtree(self.raiz, ignore_errors=True)
+
+
+class CasoE2E(unittest.TestCase):
+    LARGURA, ALTURA, AREA = 1920, 1080, None
+
+    def setUp(self):
+        if not BIN or not os.path.exists(BIN):
+            self.skipTest("ZELVIK_BIN not set")
+        self.tela = Tela(self.LARGURA, self.ALTURA, self.AREA)
+        self.programas = []
+
+    def tearDown(self):
+        for p in self.programas:
+            p.limpar()
+        self.tela.fechar()
+
+    def programa(self, **kw):
+        p = Programa(self.tela, **kw)
+        self.programas.append(p)
+        return p
+
+    def esperar(self, cond, limite=5.0, passo=0.05, msg="condition"):
+        fim = time.time() + limite
+        while time.time() < fim:
+            v = cond()
+            if v:
+                return v
+            time.sleep(passo)
+        self.fail("timed out waiting for " + msg)
+
+
+OBSERVADOR = os.environ.get("ZELVIK_OBSERVADOR", "")
+
+
+def observar(tela, janela_id, segundos):
+    """Events of the window for `segundos`: list of ('c', ms, x, y, w, h) and ('s', ms)."""
+    proc = subprocess.Popen([OBSERVADOR, str(janela_id), str(segundos)], env=tela.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out, _ = proc.communicate(timeout=segundos + 30)
+    eventos = []
+    for linha in out.decode().splitlines():
+        p = linha.split()
+        if p and p[0] == "c":
+            eventos.append(("c", float(p[1])) + tuple(int(v) for v in p[2:6]))
+        elif p and p[0] == "s":
+            eventos.append(("s", float(p[1])))
+    return eventos
+
+
+def recorte(cap, x, y, w, h):
+    largura, _, px = cap
+    return [bytes(px[((y + j) * largura + x) * 3:((y + j) * largura + x + w) * 3]) for j in range(h)]
+
+
+def espelhar_linhas(linhas):
+    return [b"".join(l[k:k + 3] for k in range(len(l) - 3, -1, -3)) for l in linhas]
+
+
+def png_rgba(w, h, pixels):
+    """A PNG file (colour type 6) from a function pixels(x, y) -> (r, g, b, a)."""
+    import struct
+    import zlib
+    bruto = bytearray()
+    for y in range(h):
+        bruto.append(0)
+        for x in range(w):
+            bruto.extend(pixels(x, y))
+
+    def bloco(tipo, dados):
+        c = struct.pack(">I", len(dados)) + tipo + dados
+        return c + struct.pack(">I", zlib.crc32(tipo + dados) & 0xffffffff)
+    return (b"\x89PNG\r\n\x1a\n" + bloco(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            bloco(b"IDAT", zlib.compress(bytes(bruto), 6)) + bloco(b"IEND", b""))
