@@ -169,6 +169,8 @@ class Ponteiro(CasoE2E):
         time.sleep(0.2)
         self.assertEqual(p.geometria()[:2], (300 - (w - 5), 300 - 20))
         # A drop below the floor: the walk returns to the floor.
+        self.arrastar(p, (300, 300), (300, 1000))
+        time.sleep(0.2)
         p.escolher((1, "Right"), (0, "Return"))  # Movement > Horizontal
         self.esperar(lambda: p.geometria()[1] + h == 1040, msg="back on the floor")
 
