@@ -14,3 +14,6 @@ double _borda_branca(const Imagem& im);
 // White-background removal. `modo`: "auto", "sim" or "nao". Returns the picture unchanged, or a
 // copy whose alpha has been replaced. Never throws: any failure returns the input unchanged.
 Imagem garantir_transparencia(const Imagem& im, std::string_view modo, bool tem_rotulos);
+// The same for a picture the caller gives up: its alpha is replaced in place, so no second
+// full-size copy is made.
+Imagem garantir_transparencia(Imagem&& im, std::string_view modo, bool tem_rotulos);

@@ -1,0 +1,295 @@
+// The mascot window: a colour-keyed layered pop-up showing a DIB section, with its pointer and
+// key events, its pop-up menu and the information box.
+
+#include <cstring>
+
+#include "platform/win32/interno.h"
+
+#include <windowsx.h>
+
+namespace plataforma {
+namespace {
+
+constexpr wchar_t CLASSE_JANELA[] = L"ZelvikMascote";
+constexpr COLORREF COR_CHAVE = RGB(255, 0, 254);
+
+Janela* da_janela(HWND h) { return reinterpret_cast<Janela*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+EventoPonteiro evento(HWND h, LPARAM lp) {
+    EventoPonteiro e;
+    e.x = GET_X_LPARAM(lp);
+    e.y = GET_Y_LPARAM(lp);
+    POINT p{e.x, e.y};
+    ClientToScreen(h, &p);
+    e.x_tela = p.x;
+    e.y_tela = p.y;
+    return e;
+}
+
+// Handlers run on a copy: one may replace the handlers or destroy the window.
+void disparar(const std::function<void(const EventoPonteiro&)>& f, const EventoPonteiro& e) {
+    if (!f) return;
+    auto copia = f;
+    win32::chamar([&] { copia(e); });
+}
+
+void pintar(HWND h, Janela* j) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    if (!dc) return;
+    RECT r;
+    GetClientRect(h, &r);
+    bool pintou = false;
+    if (j && j->sprite && j->sprite->bmp) {
+        if (HDC mem = CreateCompatibleDC(dc)) {
+            HGDIOBJ antigo = SelectObject(mem, j->sprite->bmp);
+            pintou = BitBlt(dc, 0, 0, j->sprite->larg, j->sprite->alt, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, antigo);
+            DeleteDC(mem);
+        }
+    }
+    if (!pintou) {
+        // Nothing to show yet: all key colour, so all see-through.
+        HBRUSH b = CreateSolidBrush(COR_CHAVE);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    EndPaint(h, &ps);
+}
+
+LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    Janela* j = da_janela(h);
+    switch (msg) {
+    case WM_NCCREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        j = static_cast<Janela*>(cs->lpCreateParams);
+        SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(j));
+        if (j) j->hwnd = h;
+        break;
+    }
+    case WM_ERASEBKGND:
+        return 1; // WM_PAINT covers every pixel
+    case WM_PAINT:
+        pintar(h, j);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (j) {
+            j->arrastando = true;
+            SetCapture(h);
+            disparar(j->m.pega, evento(h, lp));
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (j && (wp & MK_LBUTTON) && j->arrastando) disparar(j->m.puxa, evento(h, lp));
+        return 0;
+    case WM_LBUTTONUP:
+        if (j && j->arrastando) {
+            j->arrastando = false; // before ReleaseCapture, whose WM_CAPTURECHANGED must not end it twice
+            ReleaseCapture();
+            disparar(j->m.solta, evento(h, lp));
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        // The drag lost its capture (a menu, a system key): end it as a drop where the pointer is.
+        if (j && j->arrastando) {
+            j->arrastando = false;
+            POINT p{};
+            GetCursorPos(&p);
+            EventoPonteiro e;
+            e.x_tela = p.x;
+            e.y_tela = p.y;
+            ScreenToClient(h, &p);
+            e.x = p.x;
+            e.y = p.y;
+            disparar(j->m.solta, e);
+        }
+        return 0;
+    case WM_RBUTTONDOWN:
+        if (j) disparar(j->m.abre_menu, evento(h, lp));
+        return 0;
+    case WM_KEYDOWN:
+        if (j && wp == VK_ESCAPE && j->m.escape) {
+            auto copia = j->m.escape;
+            win32::chamar(copia);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        if (j) win32::janela_destruida();
+        break;
+    case WM_NCDESTROY:
+        if (j) {
+            j->hwnd = nullptr;
+            j->sprite.reset();
+            j->m = Manipuladores{};
+            j->arrastando = false;
+            if (j->icone_grande) DestroyIcon(j->icone_grande);
+            if (j->icone_pequeno) DestroyIcon(j->icone_pequeno);
+            j->icone_grande = j->icone_pequeno = nullptr;
+        }
+        SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+        break;
+    }
+    return DefWindowProcW(h, msg, wp, lp);
+}
+
+bool viva(const Janela& j) { return j.hwnd && IsWindow(j.hwnd); }
+
+} // namespace
+
+namespace win32 {
+
+bool registrar_janela_mascote() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc_janela;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.lpszClassName = CLASSE_JANELA;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    return true;
+}
+
+} // namespace win32
+
+Sprite::~Sprite() {
+    if (bmp) DeleteObject(bmp);
+}
+
+Janela* criar_janela(std::string_view titulo) {
+    auto* j = new (std::nothrow) Janela;
+    if (!j) return nullptr;
+    std::wstring t = win32::largo(titulo);
+    HWND h = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, CLASSE_JANELA, t.c_str(),
+                             WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), j);
+    if (!h) {
+        delete j;
+        return nullptr;
+    }
+    // A layered window shows nothing until it has attributes: fully opaque until tornar_mascote.
+    SetLayeredWindowAttributes(h, 0, 255, LWA_ALPHA);
+    win32::janela_criada();
+    return j;
+}
+
+bool definir_icone(Janela& j, const std::filesystem::path& ico) {
+    if (!viva(j)) return false;
+    HICON grande = static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                 GetSystemMetrics(SM_CYICON), LR_LOADFROMFILE));
+    HICON pequeno = static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON,
+                                                  GetSystemMetrics(SM_CXSMICON),
+                                                  GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE));
+    if (!grande || !pequeno) {
+        if (grande) DestroyIcon(grande);
+        if (pequeno) DestroyIcon(pequeno);
+        return false;
+    }
+    SendMessageW(j.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(grande));
+    SendMessageW(j.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(pequeno));
+    if (j.icone_grande) DestroyIcon(j.icone_grande);
+    if (j.icone_pequeno) DestroyIcon(j.icone_pequeno);
+    j.icone_grande = grande;
+    j.icone_pequeno = pequeno;
+    return true;
+}
+
+void tornar_mascote(Janela& j) {
+    if (!viva(j)) return;
+    SetLayeredWindowAttributes(j.hwnd, COR_CHAVE, 0, LWA_COLORKEY);
+}
+
+std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
+    try {
+        if (chapada.vazia() || chapada.px.size() < chapada.pixels() * 4) return nullptr;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = chapada.larg;
+        bi.bmiHeader.biHeight = -chapada.alt; // top-down, like Imagem
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bmp || !bits) {
+            if (bmp) DeleteObject(bmp);
+            return nullptr;
+        }
+        auto* d = static_cast<std::uint8_t*>(bits);
+        const std::uint8_t* s = chapada.px.data();
+        const std::size_t n = chapada.pixels();
+        for (std::size_t i = 0; i < n; ++i, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = 255;
+        }
+        GdiFlush();
+        auto sp = std::make_shared<Sprite>();
+        sp->bmp = bmp;
+        sp->larg = chapada.larg;
+        sp->alt = chapada.alt;
+        return sp;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int largura(const Sprite& s) { return s.larg; }
+int altura(const Sprite& s) { return s.alt; }
+
+void mostrar(Janela& j, const Sprite& s, int x, int y) {
+    if (!viva(j)) return;
+    // Keep the sprite alive as long as it is on show, whatever the caller does with its own copy.
+    std::shared_ptr<const Sprite> sp = s.weak_from_this().lock();
+    j.sprite = sp;
+    UINT flags = SWP_NOZORDER | SWP_SHOWWINDOW;
+    // The first show activates, as a starting program does, so Escape works at once.
+    if (j.mostrada) flags |= SWP_NOACTIVATE;
+    j.mostrada = true;
+    SetWindowPos(j.hwnd, nullptr, x, y, s.larg, s.alt, flags);
+    InvalidateRect(j.hwnd, nullptr, FALSE);
+    UpdateWindow(j.hwnd);
+}
+
+void mover(Janela& j, int x, int y) {
+    if (!j.hwnd) return;
+    SetWindowPos(j.hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void sempre_no_topo(Janela& j, bool ligado) {
+    if (!viva(j)) return;
+    SetWindowPos(j.hwnd, ligado ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+std::uintptr_t identificador(Janela& j) { return reinterpret_cast<std::uintptr_t>(j.hwnd); }
+
+void destruir_janela(Janela& j) {
+    if (viva(j)) DestroyWindow(j.hwnd);
+}
+
+void ligar_eventos(Janela& j, Manipuladores m) { j.m = std::move(m); }
+
+std::pair<int, int> posicao_ponteiro() {
+    POINT p{};
+    if (!GetCursorPos(&p)) return {0, 0};
+    return {p.x, p.y};
+}
+
+void abrir_menu(Janela& j, std::shared_ptr<const Menu> menu, int x, int y) {
+    if (!menu || !viva(j)) return;
+    const ItemMenu* escolhido = win32::escolher_no_menu(j.hwnd, *menu, x, y);
+    if (!escolhido || !escolhido->acao) return;
+    // A copy, with `menu` still held: the action may replace or destroy the tree it came from.
+    std::function<void()> acao = escolhido->acao;
+    win32::chamar(acao);
+}
+
+void mensagem_info(Janela& j, std::string_view titulo, std::string_view texto) {
+    std::wstring t = win32::largo(titulo), x = win32::largo(texto);
+    win32::Modal modal;
+    MessageBoxW(viva(j) ? j.hwnd : nullptr, x.c_str(), t.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+} // namespace plataforma

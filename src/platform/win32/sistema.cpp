@@ -1,0 +1,149 @@
+// Process-wide services: text conversion, the executable's path, DPI awareness, the interface
+// language and the atomic file write.
+
+#include <atomic>
+#include <climits>
+#include <string>
+
+#include "platform/win32/interno.h"
+
+namespace plataforma {
+namespace win32 {
+
+std::wstring largo(std::string_view utf8) {
+    if (utf8.empty() || utf8.size() > INT_MAX) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring s(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), s.data(), n);
+    return s;
+}
+
+std::string estreito(std::wstring_view utf16) {
+    if (utf16.empty() || utf16.size() > INT_MAX) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
+                                nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+void chamar(const std::function<void()>& f) noexcept {
+    if (!f) return;
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+} // namespace win32
+
+std::filesystem::path caminho_executavel() {
+    // Grow the buffer until the whole path fits: long paths can exceed MAX_PATH.
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) return {};
+        if (n < buf.size()) {
+            buf.resize(n);
+            break;
+        }
+        if (buf.size() >= 65536) return {};
+        buf.resize(buf.size() * 2);
+    }
+    try {
+        std::filesystem::path p(buf);
+        // A \\?\ prefix stays as it is: the path is already absolute.
+        return p.is_absolute() ? p : std::filesystem::absolute(p);
+    } catch (...) {
+        return {};
+    }
+}
+
+void ativar_dpi() {
+    // Per-monitor awareness through shcore when it exists; its result is deliberately ignored
+    // (E_ACCESSDENIED just means the awareness was already set). The old system-wide call
+    // is only for systems without shcore's function.
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    using SetAware = BOOL(WINAPI*)();
+    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+        auto f = reinterpret_cast<SetAwareness>(
+            reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+        if (f) {
+            f(2);
+            return;
+        }
+    }
+    if (HMODULE user32 = LoadLibraryW(L"user32.dll")) {
+        auto f = reinterpret_cast<SetAware>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+        if (f) f();
+    }
+}
+
+std::optional<unsigned> idioma_interface() {
+    return static_cast<unsigned>(GetUserDefaultUILanguage());
+}
+
+namespace {
+
+std::atomic<unsigned> contador_temp{0};
+
+bool escrever_tudo(HANDLE h, std::string_view dados) {
+    while (!dados.empty()) {
+        DWORD parte = dados.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(dados.size());
+        DWORD escritos = 0;
+        if (!WriteFile(h, dados.data(), parte, &escritos, nullptr) || escritos == 0) return false;
+        dados.remove_prefix(escritos);
+    }
+    return true;
+}
+
+} // namespace
+
+bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados) {
+    try {
+        if (destino.empty() || !destino.has_filename()) return false;
+        const std::wstring alvo = destino.native();
+        DWORD atr = GetFileAttributesW(alvo.c_str());
+        if (atr != INVALID_FILE_ATTRIBUTES) {
+            // A read-only file is the user's way of freezing the settings; a directory or a
+            // device is not ours to replace.
+            if (atr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+                return false;
+        } else {
+            DWORD e = GetLastError();
+            if (e != ERROR_FILE_NOT_FOUND) return false;
+        }
+
+        std::filesystem::path pasta = destino.parent_path();
+        HANDLE h = INVALID_HANDLE_VALUE;
+        std::wstring temp;
+        for (int tentativa = 0; tentativa < 16 && h == INVALID_HANDLE_VALUE; ++tentativa) {
+            unsigned n = contador_temp.fetch_add(1);
+            std::wstring nome = destino.filename().native() + L"." + std::to_wstring(GetCurrentProcessId()) +
+                                L"." + std::to_wstring(n) + L"." +
+                                std::to_wstring(GetTickCount64() & 0xFFFFFF) + L".tmp";
+            temp = (pasta / nome).native();
+            h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+            if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+                GetLastError() != ERROR_ALREADY_EXISTS)
+                return false; // the folder is not writable: nothing was created
+        }
+        if (h == INVALID_HANDLE_VALUE) return false;
+
+        bool ok = escrever_tudo(h, dados) && FlushFileBuffers(h);
+        if (!CloseHandle(h)) ok = false;
+        if (ok)
+            ok = MoveFileExW(temp.c_str(), alvo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!ok) DeleteFileW(temp.c_str());
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace plataforma

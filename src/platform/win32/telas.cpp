@@ -1,0 +1,60 @@
+// Screen measurements and the stacking layer.
+
+#include <cmath>
+
+#include "platform/win32/interno.h"
+
+namespace plataforma {
+
+std::optional<Retangulo> tela_virtual() {
+    int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    int w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (w <= 0 || h <= 0) return std::nullopt; // the core falls back to the screen size
+    return Retangulo{x, y, x + w, y + h};
+}
+
+std::optional<Retangulo> area_trabalho(double x, double y) {
+    // Truncation toward zero, with out-of-range values (and NaN) kept within LONG.
+    auto inteiro = [](double v) -> LONG {
+        if (!(v == v)) return 0;
+        if (v >= 2147483647.0) return 2147483647;
+        if (v <= -2147483648.0) return -2147483647 - 1;
+        return static_cast<LONG>(std::trunc(v));
+    };
+    POINT pt{inteiro(x), inteiro(y)};
+    HMONITOR mon = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST);
+    if (!mon) return std::nullopt;
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi; // 40
+    if (!GetMonitorInfoW(mon, &mi)) return std::nullopt;
+    return Retangulo{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+}
+
+std::pair<int, int> tamanho_tela() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+bool definir_nao_ativar(std::uintptr_t h, bool ligado) {
+    HWND w = reinterpret_cast<HWND>(h);
+    if (!w || !IsWindow(w)) return false;
+    // 0 is a valid style, so failure is told by the last error.
+    SetLastError(0);
+    LONG estilo = GetWindowLongW(w, GWL_EXSTYLE);
+    if (estilo == 0 && GetLastError() != 0) return false;
+    if (ligado)
+        estilo |= WS_EX_NOACTIVATE;
+    else
+        estilo &= ~static_cast<LONG>(WS_EX_NOACTIVATE);
+    SetLastError(0);
+    if (SetWindowLongW(w, GWL_EXSTYLE, estilo) == 0 && GetLastError() != 0) return false;
+    return true;
+}
+
+bool empilhar(std::uintptr_t h, bool atras) {
+    HWND w = reinterpret_cast<HWND>(h);
+    if (!w) return false;
+    return SetWindowPos(w, atras ? HWND_BOTTOM : HWND_TOPMOST, 0, 0, 0, 0,
+                        SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE) != 0;
+}
+
+} // namespace plataforma

@@ -1,0 +1,151 @@
+#pragma once
+
+// Helpers for the Win32 tests: a tiny PNG encoder (stored deflate), Unix commands run from the
+// Wine process (xdotool, ImageMagick's import) and screenshots of the X root window.
+
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace apoio {
+
+inline std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t c = 0xFFFFFFFFu) {
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c;
+}
+
+inline void be32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+    v.push_back(static_cast<std::uint8_t>(x >> 24));
+    v.push_back(static_cast<std::uint8_t>(x >> 16));
+    v.push_back(static_cast<std::uint8_t>(x >> 8));
+    v.push_back(static_cast<std::uint8_t>(x));
+}
+
+inline void bloco(std::vector<std::uint8_t>& png, const char* tipo, const std::vector<std::uint8_t>& dados) {
+    be32(png, static_cast<std::uint32_t>(dados.size()));
+    std::vector<std::uint8_t> corpo(tipo, tipo + 4);
+    corpo.insert(corpo.end(), dados.begin(), dados.end());
+    png.insert(png.end(), corpo.begin(), corpo.end());
+    be32(png, crc32(corpo.data(), corpo.size()) ^ 0xFFFFFFFFu);
+}
+
+// PNG with 8-bit samples: `canais` 4 (RGBA, colour type 6), 3 (RGB, 2) or 1 (grey, 0).
+// `linhas` holds w * canais bytes per row, no filter bytes. The header may claim another size
+// than the data holds (for the refusal tests).
+inline std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h, int canais, const std::vector<std::uint8_t>& linhas,
+                                     std::uint32_t w_cab = 0, std::uint32_t h_cab = 0) {
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr;
+    be32(ihdr, w_cab ? w_cab : w);
+    be32(ihdr, h_cab ? h_cab : h);
+    ihdr.push_back(8);
+    ihdr.push_back(static_cast<std::uint8_t>(canais == 4 ? 6 : canais == 3 ? 2 : 0));
+    ihdr.push_back(0);
+    ihdr.push_back(0);
+    ihdr.push_back(0);
+    bloco(out, "IHDR", ihdr);
+
+    std::vector<std::uint8_t> cru;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        cru.push_back(0); // filter: none
+        auto ini = linhas.begin() + static_cast<std::ptrdiff_t>(y) * w * canais;
+        cru.insert(cru.end(), ini, ini + static_cast<std::ptrdiff_t>(w) * canais);
+    }
+    std::vector<std::uint8_t> z = {0x78, 0x01};
+    std::size_t pos = 0;
+    do {
+        std::size_t n = std::min<std::size_t>(65535, cru.size() - pos);
+        bool fim = pos + n == cru.size();
+        z.push_back(fim ? 1 : 0);
+        z.push_back(static_cast<std::uint8_t>(n));
+        z.push_back(static_cast<std::uint8_t>(n >> 8));
+        z.push_back(static_cast<std::uint8_t>(~n));
+        z.push_back(static_cast<std::uint8_t>(~n >> 8));
+        z.insert(z.end(), cru.begin() + static_cast<std::ptrdiff_t>(pos), cru.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        pos += n;
+    } while (pos < cru.size());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t c : cru) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    be32(z, (b << 16) | a);
+    bloco(out, "IDAT", z);
+    bloco(out, "IEND", {});
+    return out;
+}
+
+// A fresh folder under /tmp, reachable as Z:\tmp\... from Wine and as /tmp/... from Unix.
+inline std::string pasta_unix() {
+    static std::string p = [] {
+        std::string s = "/tmp/zelvik-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
+                        std::to_string(GetTickCount64());
+        std::filesystem::create_directories("Z:" + s);
+        return s;
+    }();
+    return p;
+}
+inline std::filesystem::path em_wine(const std::string& unix) {
+    std::string w = "Z:" + unix;
+    for (char& c : w)
+        if (c == '/') c = '\\';
+    return w;
+}
+
+// Runs a Unix shell command from inside Wine and waits (bounded) for it to end. Wine starts
+// Unix programs but gives back no waitable process, so the command signals through a file.
+inline std::optional<int> rodar_unix(const std::string& cmd, int limite_ms = 20000) {
+    static int n = 0;
+    std::string marca = pasta_unix() + "/fim" + std::to_string(++n);
+    std::string linha = cmd + "; echo $? > " + marca + ".p; mv " + marca + ".p " + marca;
+    std::wstring w = L"Z:\\bin\\sh -c \"";
+    for (char c : linha) {
+        if (c == '"') w += L'\\';
+        w += static_cast<wchar_t>(c);
+    }
+    w += L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, w.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return std::nullopt;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limite_ms);
+    while (std::chrono::steady_clock::now() < fim) {
+        std::ifstream f(em_wine(marca));
+        int rc;
+        if (f >> rc) return rc;
+        Sleep(20);
+    }
+    return std::nullopt;
+}
+
+// The X root window as the X server has it, composited by nobody: what a person would see.
+inline std::optional<Imagem> captura() {
+    static int n = 0;
+    std::string arq = pasta_unix() + "/tela" + std::to_string(++n) + ".png";
+    auto rc = rodar_unix("import -window root " + arq);
+    if (!rc || *rc != 0) return std::nullopt;
+    return plataforma::decodificar_png(em_wine(arq));
+}
+
+inline std::array<int, 3> cor(const Imagem& img, int x, int y) {
+    const std::uint8_t* p = img.pixel(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+} // namespace apoio
