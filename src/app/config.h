@@ -73,6 +73,9 @@ public:
 
     std::filesystem::path caminho;
     Documento cp;
+    // False when an existing file could not be read whole (unreadable, not a regular file,
+    // too large): salvar then never writes, so a file we could not read is never lost.
+    bool gravavel = true;
 
     std::string txt(std::string_view chave) const;
     double num(std::string_view chave, double minimo, double maximo) const;

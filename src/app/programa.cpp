@@ -1,0 +1,24 @@
+#include "app/programa.h"
+
+#include <system_error>
+
+#include "app/constantes.h"
+#include "platform/platform.h"
+
+bool TEM_ROTULOS = true;
+bool TEM_TRAY = false;
+
+std::filesystem::path pasta_base() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = plataforma::caminho_executavel();
+    if (!exe.empty()) {
+        fs::path pasta = fs::absolute(exe, ec).parent_path();
+        if (!ec && !pasta.empty()) return pasta;
+    }
+    // Last resort only: the program's files belong beside the executable, not in the cwd.
+    fs::path atual = fs::current_path(ec);
+    return ec ? fs::path{} : atual;
+}
+
+void ativar_dpi() { plataforma::ativar_dpi(); }
