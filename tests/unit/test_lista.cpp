@@ -217,10 +217,11 @@ TEST(Lista, DecideOFormatoPeloConteudo) {
 TEST(Lista, MuitosArquivosPequenos) {
     Pasta p;
     const std::vector<std::uint8_t> b = png_teste::codificar(cheia(2, 2, 5, 6, 7));
-    for (int i = 0; i < 5000; ++i) p.bytes("f" + std::to_string(i) + ".png", b);
+    auto nome = [](int i) { return std::string("f").append(std::to_string(i)); };
+    for (int i = 0; i < 5000; ++i) p.bytes(nome(i).append(".png"), b);
     const ListaImagens l = listar(p);
     ASSERT_EQ(l.nomes.size(), 5000u);
-    for (int i = 0; i < 5000; ++i) ASSERT_EQ(l.nomes[i], "f" + std::to_string(i));
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(l.nomes[i], nome(i));
     const ListaImagens um = listar(p, "auto", 1);
     EXPECT_EQ(um.nomes, l.nomes);
 }
