@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ std::string nome_exibicao(const std::filesystem::path& arquivo);
 // The picture list of `pasta` (never empty: the built-in pictures when nothing is usable).
 // Throws ErroListagem when the folder exists but cannot be listed.
 ListaImagens listar_imagens(const std::filesystem::path& pasta, std::string_view modo_fundo);
+// The same with the labelling flag given and at most `trabalhadores` threads (0: one per core).
+// The two-argument form passes TEM_ROTULOS.
+ListaImagens listar_imagens(const std::filesystem::path& pasta, std::string_view modo_fundo,
+                            bool tem_rotulos, int trabalhadores = 0);
+// One folder entry prepared as the list does it: decoded, background removed, cropped to its
+// visible pixels. nullopt when it is no regular file or cannot be decoded; never throws.
+std::optional<Imagem> preparar_imagem(const std::filesystem::path& arquivo, std::string_view modo_fundo,
+                                      bool tem_rotulos);
 // The same for the program's own image folder.
 ListaImagens listar_imagens(std::string_view modo_fundo);
 // The two built-in pictures, decoded afresh.

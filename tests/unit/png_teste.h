@@ -83,9 +83,20 @@ inline std::vector<std::uint8_t> codificar(int w, int h, int canais,
     std::uint32_t s1 = 1, s2 = 0;
     for (int y = 0; y < h; ++y) {
         linha(y, atual.data());
-        const bool igual = y > 0 && atual == anterior;
-        filtrada[0] = igual ? 2 : 0; // Up filter turns a repeated row into zeros
-        for (std::size_t i = 0; i < passo; ++i) filtrada[i + 1] = igual ? 0 : atual[i];
+        if (y > 0 && atual == anterior) {
+            // Up filter: the row becomes its filter byte 2 and zeros, written as runs at once.
+            s1 = (s1 + 2) % 65521, s2 = (s2 + s1) % 65521;
+            s2 = static_cast<std::uint32_t>((s2 + static_cast<std::uint64_t>(s1) * passo) % 65521);
+            literal(z, 2);
+            std::size_t resto = passo;
+            if (resto > 0) literal(z, 0), --resto;
+            for (; resto >= 258; resto -= 258) repeticao(z, 258, 1);
+            if (resto >= 3) repeticao(z, static_cast<int>(resto), 1);
+            else for (; resto > 0; --resto) literal(z, 0);
+            continue; // `anterior` still holds this row's contents
+        }
+        filtrada[0] = 0;
+        std::copy(atual.begin(), atual.end(), filtrada.begin() + 1);
         for (std::uint8_t v : filtrada) s1 = (s1 + v) % 65521, s2 = (s2 + s1) % 65521;
         for (std::size_t i = 0; i < filtrada.size();) {
             int melhor = 0, dist = 0;

@@ -28,8 +28,6 @@ bool cores_iguais(const Imagem& a, const Imagem& b) {
     return true;
 }
 
-bool removido(const Imagem& antes, const Imagem& depois) { return !(antes == depois); }
-
 } // namespace
 
 TEST(Fundo, MolduraBrancaSomeEQuadradoEncolheComBordaSuave) {

@@ -1,0 +1,229 @@
+#include "images/lista.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "images/embutidas.h"
+#include "images/fundo.h"
+#include "images/kernels.h"
+#include "images/ordem_natural.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string utf8(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+bool termina_em_png(std::string_view nome) {
+    if (nome.size() < 4) return false;
+    const std::string_view fim = nome.substr(nome.size() - 4);
+    auto baixo = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return fim[0] == '.' && baixo(fim[1]) == 'p' && baixo(fim[2]) == 'n' && baixo(fim[3]) == 'g';
+}
+
+struct Entrada {
+    fs::path caminho;
+    std::string nome; // file name, UTF-8
+    ChaveNatural chave;
+};
+
+// Folder entries whose name ends in ".png", in natural order (stable: equal keys keep the order
+// of the listing).
+std::vector<Entrada> entradas_png(const fs::path& pasta) {
+    std::vector<Entrada> r;
+    std::error_code ec;
+    fs::directory_iterator it(pasta, ec);
+    if (ec) throw ErroListagem("cannot list " + utf8(pasta) + ": " + ec.message());
+    const fs::directory_iterator fim;
+    while (it != fim) {
+        try {
+            const fs::path& p = it->path();
+            std::string nome = utf8(p.filename());
+            if (termina_em_png(nome)) {
+                ChaveNatural chave = ordem_natural(nome);
+                r.push_back({p, std::move(nome), std::move(chave)});
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) { // a name that cannot be converted: that entry alone drops out
+        }
+        it.increment(ec);
+        if (ec) throw ErroListagem("cannot list " + utf8(pasta) + ": " + ec.message());
+    }
+    std::stable_sort(r.begin(), r.end(), [](const Entrada& a, const Entrada& b) { return a.chave < b.chave; });
+    return r;
+}
+
+// ---- pictures in flight ---------------------------------------------------------------------------
+
+// Preparing a picture needs roughly ten bytes per pixel at its peak. All cores at once would
+// multiply that, so pictures in flight share a budget of pixels; a picture larger than the budget
+// runs alone.
+constexpr std::uint64_t ORCAMENTO_PIXELS = 2 * plataforma::MAX_PIXELS;
+constexpr std::uint64_t PESO_DESCONHECIDO = ORCAMENTO_PIXELS / 4;
+
+// Pixel count from a PNG header; other formats (decided by content) count as large.
+std::uint64_t peso(const fs::path& p) {
+    unsigned char h[24] = {};
+    std::ifstream f(p, std::ios::binary);
+    if (!f.read(reinterpret_cast<char*>(h), sizeof h)) return 1;
+    static constexpr unsigned char ASSINATURA[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!std::equal(std::begin(ASSINATURA), std::end(ASSINATURA), h) || std::string_view(reinterpret_cast<char*>(h + 12), 4) != "IHDR")
+        return PESO_DESCONHECIDO;
+    auto be32 = [&](int i) {
+        return (std::uint64_t{h[i]} << 24) | (std::uint64_t{h[i + 1]} << 16) | (std::uint64_t{h[i + 2]} << 8) | h[i + 3];
+    };
+    const std::uint64_t n = be32(16) * be32(20);
+    return std::clamp<std::uint64_t>(n, 1, ORCAMENTO_PIXELS);
+}
+
+class Orcamento {
+public:
+    void tomar(std::uint64_t n) {
+        std::unique_lock trava(m_);
+        cv_.wait(trava, [&] { return uso_ == 0 || uso_ + n <= ORCAMENTO_PIXELS; });
+        uso_ += n;
+    }
+    void devolver(std::uint64_t n) {
+        {
+            std::lock_guard trava(m_);
+            uso_ -= n;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::uint64_t uso_ = 0;
+};
+
+std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& entradas, std::string_view modo,
+                                                  bool tem_rotulos, int trabalhadores) {
+    std::vector<std::optional<Imagem>> res(entradas.size());
+    std::atomic<std::size_t> proximo{0};
+    Orcamento orcamento;
+    auto trabalhar = [&] {
+        for (std::size_t i; (i = proximo.fetch_add(1)) < entradas.size();) {
+            try {
+                // Checked before the header is read: opening a FIFO for reading would wait.
+                std::error_code ec;
+                const fs::file_status st = fs::status(entradas[i].caminho, ec);
+                if (ec || !fs::is_regular_file(st)) continue;
+                const std::uint64_t n = peso(entradas[i].caminho);
+                orcamento.tomar(n);
+                struct Devolve {
+                    Orcamento& o;
+                    std::uint64_t n;
+                    ~Devolve() { o.devolver(n); }
+                } devolve{orcamento, n};
+                res[i] = preparar_imagem(entradas[i].caminho, modo, tem_rotulos);
+            } catch (...) { // that entry alone drops out
+            }
+        }
+    };
+
+    unsigned n = trabalhadores > 0 ? static_cast<unsigned>(trabalhadores) : std::thread::hardware_concurrency();
+    n = std::clamp<unsigned>(n, 1, static_cast<unsigned>(std::max<std::size_t>(1, entradas.size())));
+    std::vector<std::thread> fios;
+    if (n > 1) {
+        fios.reserve(n);
+        for (unsigned k = 0; k < n; ++k) {
+            try {
+                fios.emplace_back(trabalhar);
+            } catch (...) { // no more threads: the ones running share the work
+                break;
+            }
+        }
+    }
+    if (fios.empty()) trabalhar();
+    for (auto& f : fios) f.join();
+    return res;
+}
+
+Imagem substituta() {
+    // Only if a built-in picture would not decode (a damaged build): a plain emblem-sized tile.
+    Imagem im(368, 420);
+    for (std::size_t i = 0; i < im.pixels(); ++i) {
+        std::uint8_t* p = im.px.data() + 4 * i;
+        p[0] = 40, p[1] = 110, p[2] = 90, p[3] = 255;
+    }
+    return im;
+}
+
+} // namespace
+
+std::string nome_exibicao(const fs::path& arquivo) {
+    std::string nome = utf8(arquivo.filename());
+    if (!termina_em_png(nome)) return nome;
+    const std::string_view resto = std::string_view(nome).substr(0, nome.size() - 4);
+    if (resto.find_first_not_of('.') == std::string_view::npos) return nome;
+    return std::string(resto);
+}
+
+std::optional<Imagem> preparar_imagem(const fs::path& arquivo, std::string_view modo_fundo, bool tem_rotulos) {
+    try {
+        // Links are followed; FIFOs, sockets, devices, folders, loops and dangling links can never
+        // be pictures and are not opened at all.
+        std::error_code ec;
+        const fs::file_status st = fs::status(arquivo, ec);
+        if (ec || !fs::is_regular_file(st)) return std::nullopt;
+        std::optional<Imagem> im = plataforma::decodificar_png(arquivo);
+        if (!im || im->vazia() || im->px.size() != im->pixels() * 4) return std::nullopt;
+        Imagem t = garantir_transparencia(std::move(*im), modo_fundo, tem_rotulos);
+        im.reset();
+        if (const auto caixa = caixa_visivel(t)) {
+            if (caixa->largura() != t.larg || caixa->altura() != t.alt) t = recortar(t, *caixa);
+        }
+        return t;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+ListaImagens listar_imagens(const fs::path& pasta, std::string_view modo_fundo, bool tem_rotulos,
+                            int trabalhadores) {
+    std::vector<Entrada> entradas;
+    try {
+        std::error_code ec;
+        const fs::file_status st = fs::status(pasta, ec);
+        if (st.type() == fs::file_type::not_found) return imagens_embutidas();
+        if (ec) throw ErroListagem("cannot read " + utf8(pasta) + ": " + ec.message());
+        if (!fs::is_directory(st)) return imagens_embutidas();
+        entradas = entradas_png(pasta);
+    } catch (const ErroListagem&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ErroListagem(e.what());
+    }
+    if (entradas.empty()) return imagens_embutidas();
+
+    std::vector<std::optional<Imagem>> prontas = preparar_todas(entradas, modo_fundo, tem_rotulos, trabalhadores);
+    ListaImagens r;
+    for (std::size_t i = 0; i < entradas.size(); ++i) {
+        if (!prontas[i]) continue;
+        r.originais.push_back(std::move(*prontas[i]));
+        r.nomes.push_back(nome_exibicao(entradas[i].caminho));
+    }
+    if (r.originais.empty()) return imagens_embutidas();
+    return r;
+}
+
+ListaImagens imagens_embutidas() {
+    ListaImagens r;
+    std::optional<Imagem> a = plataforma::decodificar_png(BRASAO_1);
+    std::optional<Imagem> b = plataforma::decodificar_png(BRASAO_2);
+    r.originais.push_back(a ? std::move(*a) : substituta());
+    r.originais.push_back(b ? std::move(*b) : substituta());
+    r.nomes = {"Zelvik 1", "Zelvik 2"};
+    return r;
+}
