@@ -1,0 +1,136 @@
+// Toolkit lifetime, the event loop, timers, posting from other threads, the message box.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/qt/interno.h"
+
+namespace plataforma {
+
+namespace {
+
+QApplication* g_app = nullptr;
+bool g_em_execucao = false; // executar is inside exec()
+bool g_encerrar = false;    // the window was destroyed before the loop ran
+
+bool plataforma_xcb() {
+    const QByteArray p = qgetenv("QT_QPA_PLATFORM");
+    return p.isEmpty() || p.startsWith("xcb");
+}
+
+// Qt aborts when it cannot open its display; find out first.
+bool display_abre() {
+    int tela = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &tela);
+    const bool ok = c && !xcb_connection_has_error(c);
+    if (c) xcb_disconnect(c);
+    return ok;
+}
+
+} // namespace
+
+namespace interno {
+
+xcb_connection_t* conexao() {
+    static QCoreApplication* dono = nullptr;
+    static xcb_connection_t* c = nullptr;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != dono) {
+        dono = app;
+        c = nullptr;
+        if (auto* g = qobject_cast<QGuiApplication*>(app)) {
+            if (auto* x11 = g->nativeInterface<QNativeInterface::QX11Application>())
+                c = x11->connection();
+        }
+    }
+    return c;
+}
+
+void rodar(const std::function<void()>& f) noexcept {
+    if (!f) return;
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+void encerrar_laco() {
+    if (g_em_execucao && QCoreApplication::instance())
+        QCoreApplication::quit();
+    else
+        g_encerrar = true;
+}
+
+} // namespace interno
+
+bool iniciar_toolkit(int& argc, char** argv) {
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    // Physical pixels: the core measures and places everything in device pixels.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    // A Wayland session runs us through XWayland: only X lets a window place itself.
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
+    if (plataforma_xcb() && !display_abre()) return false;
+    g_app = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return true;
+}
+
+int executar() {
+    if (!QCoreApplication::instance()) return 1;
+    if (g_encerrar) {
+        g_encerrar = false;
+        return 0;
+    }
+    g_em_execucao = true;
+    const int r = QCoreApplication::exec();
+    g_em_execucao = false;
+    g_encerrar = false;
+    // Windows destroyed from inside their own handlers were left for later; finish them now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return r;
+}
+
+void agendar(int ms, std::function<void()> f) {
+    if (!f || !QCoreApplication::instance()) return;
+    // Precise: the coarse default may stretch a 33 ms frame by up to 5 %.
+    QTimer::singleShot(ms < 0 ? 0 : ms, Qt::PreciseTimer, QCoreApplication::instance(),
+                       [f = std::move(f)] { interno::rodar(f); });
+}
+
+bool postar(std::function<void()> f) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!f || !app) return false;
+    // Queued even on the UI thread, so f never runs on the caller.
+    return QMetaObject::invokeMethod(
+        app, [f = std::move(f)] { interno::rodar(f); }, Qt::QueuedConnection);
+}
+
+void mensagem_info(Janela&, std::string_view titulo, std::string_view texto) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // No parent: the mascot window may be destroyed while the box is open.
+    QMessageBox box(QMessageBox::Information,
+                    QString::fromUtf8(titulo.data(), static_cast<qsizetype>(titulo.size())),
+                    QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size())),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+}
+
+bool definir_nao_ativar(std::uintptr_t, bool) { return false; }
+bool empilhar(std::uintptr_t, bool) { return false; }
+
+} // namespace plataforma

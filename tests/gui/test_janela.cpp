@@ -1,0 +1,403 @@
+// The mascot window on a real X server: pixels on screen, the see-through shape, moving,
+// pointer and key events, stacking.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "apoio.h"
+#include "platform/platform.h"
+
+using namespace plataforma;
+using apoio::CHAVE;
+
+namespace {
+
+constexpr std::uint32_t FUNDO = 0x11C821; // the plain window under everything
+constexpr int LW = 40, LH = 30;
+
+// Picture colours never equal the key or FUNDO; holes: a block and a scattered pattern.
+std::uint32_t padrao(int x, int y) {
+    if ((x >= 10 && x < 20 && y >= 8 && y < 16) || (x * 7 + y * 13) % 5 == 0) return CHAVE;
+    return (std::uint32_t(x * 6 % 256) << 16) | (std::uint32_t(y * 8 % 256) << 8) | std::uint32_t((x + y) * 3 % 256);
+}
+bool buraco(int x, int y) { return padrao(x, y) == CHAVE; }
+
+struct Registro {
+    int n = 0;
+    std::optional<EventoPonteiro> primeiro, ultimo;
+    void operator()(const EventoPonteiro& e) {
+        ++n;
+        if (!primeiro) primeiro = e;
+        ultimo = e;
+    }
+};
+
+class Janela_ : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fundo = x.janela_cor(0, 0, x.largura(), x.altura(), FUNDO);
+        j = criar_janela("Zelvik");
+        ASSERT_NE(j, nullptr);
+        tornar_mascote(*j);
+        sprite = criar_sprite(apoio::imagem(LW, LH, padrao));
+        ASSERT_EQ(largura(*sprite), LW);
+        ASSERT_EQ(altura(*sprite), LH);
+        Manipuladores m;
+        m.pega = [this](const EventoPonteiro& e) { pega(e); };
+        m.puxa = [this](const EventoPonteiro& e) { puxa(e); };
+        m.solta = [this](const EventoPonteiro& e) { solta(e); };
+        m.abre_menu = [this](const EventoPonteiro& e) { menu(e); };
+        m.escape = [this] { ++escapes; };
+        ligar_eventos(*j, std::move(m));
+    }
+    void TearDown() override {
+        if (j) destruir_janela(*j);
+        x.destruir(fundo);
+        apoio::esperar(20);
+    }
+
+    xcb_window_t id() { return static_cast<xcb_window_t>(identificador(*j)); }
+
+    // Waits until the window stands at (px, py) and the screen shows the sprite there exactly,
+    // key pixels showing FUNDO; then checks a margin around it shows FUNDO too.
+    ::testing::AssertionResult na_tela(int px, int py, int margem = 3) {
+        std::string erro;
+        const bool ok = apoio::esperar_ate([&] {
+            int wx = 0, wy = 0;
+            if (!x.posicao(id(), wx, wy)) return erro = "window gone", false;
+            if (wx != px || wy != py) {
+                erro = "window at " + std::to_string(wx) + "," + std::to_string(wy);
+                return false;
+            }
+            const apoio::Captura cap = x.capturar(px - margem, py - margem, LW + 2 * margem, LH + 2 * margem);
+            for (int sy = cap.y; sy < cap.y + cap.h; ++sy)
+                for (int sx = cap.x; sx < cap.x + cap.w; ++sx) {
+                    const int lx = sx - px, ly = sy - py;
+                    const bool dentro = lx >= 0 && lx < LW && ly >= 0 && ly < LH;
+                    const std::uint32_t esperado = dentro && !buraco(lx, ly) ? padrao(lx, ly) : FUNDO;
+                    if (cap.at(sx, sy) != esperado) {
+                        std::ostringstream os;
+                        os << "pixel " << sx << "," << sy << " is " << std::hex << cap.at(sx, sy) << ", expected "
+                           << esperado;
+                        erro = os.str();
+                        return false;
+                    }
+                }
+            return true;
+        });
+        if (ok) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << erro;
+    }
+
+    apoio::X x;
+    xcb_window_t fundo = 0;
+    Janela* j = nullptr;
+    std::shared_ptr<const Sprite> sprite;
+    Registro pega, puxa, solta, menu;
+    int escapes = 0;
+};
+
+TEST_F(Janela_, SpriteShowsExactlyWithHolesSeeThrough) {
+    mostrar(*j, *sprite, 200, 150);
+    EXPECT_TRUE(na_tela(200, 150));
+    // Nowhere on the whole screen does the key colour show.
+    const apoio::Captura tudo = x.capturar(0, 0, x.largura(), x.altura());
+    EXPECT_EQ(std::count(tudo.px.begin(), tudo.px.end(), CHAVE), 0);
+}
+
+TEST_F(Janela_, WindowIsUnmanagedAndIdentifiedByItsXId) {
+    mostrar(*j, *sprite, 10, 10);
+    apoio::esperar_ate([&] { return x.override_redirect(id()); });
+    EXPECT_TRUE(x.override_redirect(id()));
+    const auto pilha = x.pilha();
+    EXPECT_NE(std::find(pilha.begin(), pilha.end(), id()), pilha.end()) << "not a child of the root";
+    int lw = 0, lh = 0;
+    ASSERT_TRUE(x.tamanho(id(), lw, lh));
+    EXPECT_EQ(lw, LW);
+    EXPECT_EQ(lh, LH);
+}
+
+TEST_F(Janela_, ClickOnHoleReachesWindowBelowClickOnPictureReachesUs) {
+    mostrar(*j, *sprite, 300, 200);
+    ASSERT_TRUE(na_tela(300, 200));
+    x.cliques();
+    struct Caso {
+        int lx, ly;
+        bool nosso;
+    };
+    for (const Caso c : {Caso{15, 12, false}, Caso{1, 0, true}, Caso{0, 0, false}, Caso{LW - 1, LH - 2, true},
+                         Caso{LW - 1, LH - 1, false}, Caso{LW, 5, false}}) {
+        ASSERT_EQ(buraco(c.lx, c.ly) || c.lx >= LW, !c.nosso) << "bad case";
+        const int n0 = pega.n;
+        ASSERT_TRUE(apoio::xdotool("mousemove " + std::to_string(300 + c.lx) + " " + std::to_string(200 + c.ly) +
+                                   " click 1"));
+        if (c.nosso) {
+            EXPECT_TRUE(apoio::esperar_ate([&] { return pega.n == n0 + 1; })) << c.lx << "," << c.ly;
+            EXPECT_TRUE(x.cliques().empty());
+            EXPECT_EQ(pega.ultimo->x, c.lx);
+            EXPECT_EQ(pega.ultimo->y, c.ly);
+        } else {
+            std::vector<xcb_window_t> recebidos;
+            EXPECT_TRUE(apoio::esperar_ate([&] {
+                auto v = x.cliques();
+                recebidos.insert(recebidos.end(), v.begin(), v.end());
+                return !recebidos.empty();
+            })) << c.lx << "," << c.ly;
+            apoio::esperar(50);
+            EXPECT_EQ(pega.n, n0) << c.lx << "," << c.ly;
+            if (!recebidos.empty()) {
+                EXPECT_EQ(recebidos[0], fundo);
+            }
+        }
+    }
+}
+
+TEST_F(Janela_, MoveIsExactIncludingNegativeAndPartlyOffScreen) {
+    mostrar(*j, *sprite, 100, 100);
+    ASSERT_TRUE(na_tela(100, 100));
+    struct Caso {
+        int px, py;
+    };
+    for (const Caso c : {Caso{640, 480}, Caso{-15, -10}, Caso{-LW + 1, 500}, Caso{1900, 1070}, Caso{0, 0},
+                         Caso{1920 - LW, 1080 - LH}}) {
+        mover(*j, c.px, c.py);
+        EXPECT_TRUE(na_tela(c.px, c.py)) << c.px << "," << c.py;
+    }
+    const apoio::Captura tudo = x.capturar(0, 0, x.largura(), x.altura());
+    EXPECT_EQ(std::count(tudo.px.begin(), tudo.px.end(), CHAVE), 0);
+}
+
+// After mover, Qt's idea of the window position is older than the truth: a mostrar at the
+// position Qt still believes in must still put the window there.
+TEST_F(Janela_, ShowAtOldPositionAfterMoveGoesBack) {
+    struct Caso {
+        const char* nome;
+        int espera_ms; // event loop time between mover and mostrar
+        int movimentos;
+    };
+    for (const Caso c : {Caso{"at once", 0, 1}, Caso{"at once, many moves", 0, 5}, Caso{"after events", 100, 1},
+                         Caso{"after events, many moves", 100, 5}}) {
+        mostrar(*j, *sprite, 100, 100);
+        ASSERT_TRUE(na_tela(100, 100)) << c.nome;
+        for (int i = 1; i <= c.movimentos; ++i) mover(*j, 100 + 50 * i, 100 + 30 * i);
+        if (c.espera_ms) apoio::esperar(c.espera_ms);
+        mostrar(*j, *sprite, 100, 100);
+        EXPECT_TRUE(na_tela(100, 100)) << c.nome;
+        apoio::esperar(100); // late geometry notifications must not move it either
+        EXPECT_TRUE(na_tela(100, 100)) << c.nome;
+    }
+}
+
+TEST_F(Janela_, NewSpriteChangesSizeAndShapeAndSameSpriteOnlyMoves) {
+    mostrar(*j, *sprite, 100, 100);
+    ASSERT_TRUE(na_tela(100, 100));
+    auto cheio = criar_sprite(apoio::imagem(60, 20, [](int, int) { return 0x2040A0u; }));
+    mostrar(*j, *cheio, 400, 300);
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        int lw = 0, lh = 0, wx = 0, wy = 0;
+        if (!x.tamanho(id(), lw, lh) || !x.posicao(id(), wx, wy)) return false;
+        const apoio::Captura cap = x.capturar(400, 300, 60, 20);
+        return lw == 60 && lh == 20 && wx == 400 && wy == 300 &&
+               std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == 0x2040A0u; });
+    }));
+    mostrar(*j, *sprite, 120, 90);
+    EXPECT_TRUE(na_tela(120, 90));
+    mostrar(*j, *sprite, 130, 95);
+    EXPECT_TRUE(na_tela(130, 95));
+}
+
+TEST_F(Janela_, SpriteWithoutOpaquePixelsShowsNothing) {
+    auto vazio = criar_sprite(apoio::imagem(30, 30, [](int, int) { return CHAVE; }));
+    mostrar(*j, *vazio, 500, 500);
+    apoio::esperar(200);
+    const apoio::Captura cap = x.capturar(490, 490, 50, 50);
+    EXPECT_TRUE(std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == FUNDO; }));
+}
+
+TEST_F(Janela_, PointerEventsCarryWindowAndScreenCoordinatesAfterMove) {
+    mostrar(*j, *sprite, 100, 100);
+    ASSERT_TRUE(na_tela(100, 100));
+    ASSERT_FALSE(buraco(1, 0));
+    mover(*j, 300, 250); // Qt has not heard of this yet when the press arrives
+    ASSERT_TRUE(apoio::xdotool("mousemove 301 250 mousedown 1 mousemove 330 290 mousemove 331 292 mouseup 1"));
+    ASSERT_TRUE(apoio::esperar_ate([&] { return solta.n == 1; })) << pega.n << " " << puxa.n;
+    ASSERT_EQ(pega.n, 1);
+    EXPECT_EQ(pega.ultimo->x, 1);
+    EXPECT_EQ(pega.ultimo->y, 0);
+    EXPECT_EQ(pega.ultimo->x_tela, 301);
+    EXPECT_EQ(pega.ultimo->y_tela, 250);
+    ASSERT_GE(puxa.n, 1);
+    EXPECT_EQ(puxa.ultimo->x, 31);
+    EXPECT_EQ(puxa.ultimo->y, 42);
+    EXPECT_EQ(puxa.ultimo->x_tela, 331);
+    EXPECT_EQ(puxa.ultimo->y_tela, 292);
+    EXPECT_EQ(menu.n, 0);
+    EXPECT_EQ(posicao_ponteiro(), std::make_pair(331, 292));
+}
+
+// The way the mascot is dragged: each motion moves the window under the pointer.
+TEST_F(Janela_, DragFollowingThePointerKeepsTheGrabbedPoint) {
+    mostrar(*j, *sprite, 100, 100);
+    ASSERT_TRUE(na_tela(100, 100));
+    int dx = 0, dy = 0;
+    Manipuladores m;
+    m.pega = [&](const EventoPonteiro& e) { dx = e.x, dy = e.y; };
+    m.puxa = [&](const EventoPonteiro&) {
+        auto [px, py] = posicao_ponteiro();
+        mover(*j, px - dx, py - dy);
+    };
+    m.solta = [this](const EventoPonteiro& e) { solta(e); };
+    ligar_eventos(*j, std::move(m));
+    std::string passos = "mousemove 105 107 mousedown 1";
+    for (int i = 1; i <= 20; ++i) passos += " mousemove " + std::to_string(105 + 17 * i) + " " + std::to_string(107 + 9 * i);
+    passos += " mouseup 1";
+    ASSERT_TRUE(apoio::xdotool(passos));
+    ASSERT_TRUE(apoio::esperar_ate([&] { return solta.n == 1; }));
+    EXPECT_EQ(dx, 5);
+    EXPECT_EQ(dy, 7);
+    EXPECT_TRUE(na_tela(105 + 17 * 20 - 5, 107 + 9 * 20 - 7));
+    EXPECT_EQ(solta.ultimo->x_tela, 105 + 17 * 20);
+}
+
+TEST_F(Janela_, RightPressRunsAbreMenuWithScreenPosition) {
+    mostrar(*j, *sprite, 700, 400);
+    ASSERT_TRUE(na_tela(700, 400));
+    ASSERT_TRUE(apoio::xdotool("mousemove 705 403 click 3"));
+    ASSERT_TRUE(apoio::esperar_ate([&] { return menu.n == 1; }));
+    EXPECT_EQ(menu.ultimo->x_tela, 705);
+    EXPECT_EQ(menu.ultimo->y_tela, 403);
+    EXPECT_EQ(pega.n, 0);
+}
+
+TEST_F(Janela_, EscapeAfterAClickReachesTheHandler) {
+    mostrar(*j, *sprite, 300, 300);
+    ASSERT_TRUE(na_tela(300, 300));
+    x.foco(fundo); // someone else has the keyboard
+    ASSERT_TRUE(apoio::xdotool("mousemove 900 900 key Escape"));
+    apoio::esperar(150);
+    EXPECT_EQ(escapes, 0);
+    ASSERT_TRUE(apoio::xdotool("mousemove 301 300 click 1"));
+    ASSERT_TRUE(apoio::esperar_ate([&] { return x.foco_atual() == id(); })) << "no X focus after the click";
+    // The pointer leaves the window; the keyboard stays with it.
+    ASSERT_TRUE(apoio::xdotool("mousemove 900 900 key Escape"));
+    EXPECT_TRUE(apoio::esperar_ate([&] { return escapes == 1; }));
+}
+
+TEST_F(Janela_, EscapeHandlerMayDestroyTheWindow) {
+    mostrar(*j, *sprite, 300, 300);
+    ASSERT_TRUE(na_tela(300, 300));
+    const xcb_window_t w = id();
+    bool destruiu = false;
+    Manipuladores m;
+    m.escape = [&] {
+        destruir_janela(*j);
+        destruir_janela(*j);
+        destruiu = true;
+    };
+    ligar_eventos(*j, std::move(m));
+    ASSERT_TRUE(apoio::xdotool("mousemove 301 300 click 1"));
+    ASSERT_TRUE(apoio::esperar_ate([&] { return x.foco_atual() == w; }));
+    ASSERT_TRUE(apoio::xdotool("key Escape"));
+    ASSERT_TRUE(apoio::esperar_ate([&] { return destruiu; }));
+    int wx, wy;
+    EXPECT_TRUE(apoio::esperar_ate([&] { return !x.posicao(w, wx, wy); })) << "X window still there";
+    // Everything on a destroyed window is a safe no-op.
+    mover(*j, 10, 10);
+    mostrar(*j, *sprite, 10, 10);
+    sempre_no_topo(*j, true);
+    EXPECT_EQ(identificador(*j), 0u);
+    apoio::esperar(50);
+    j = nullptr;
+}
+
+TEST_F(Janela_, StackingAboveAndBelowWithoutRecreatingTheWindow) {
+    mostrar(*j, *sprite, 200, 200);
+    ASSERT_TRUE(na_tela(200, 200));
+    const xcb_window_t w = id();
+    const xcb_window_t outra = x.janela_cor(150, 150, 200, 200, 0x3030F0); // mapped on top of us
+    auto posicao_na_pilha = [&](xcb_window_t a) {
+        const auto p = x.pilha();
+        return std::find(p.begin(), p.end(), a) - p.begin();
+    };
+    EXPECT_GT(posicao_na_pilha(outra), posicao_na_pilha(w));
+    sempre_no_topo(*j, true);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(outra); }));
+    sempre_no_topo(*j, false);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) < posicao_na_pilha(fundo); }));
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        const apoio::Captura cap = x.capturar(200, 200, LW, LH);
+        return std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == 0x3030F0u; });
+    }));
+    sempre_no_topo(*j, true);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) == long(x.pilha().size()) - 1; }));
+    EXPECT_EQ(id(), w) << "native window recreated";
+    x.destruir(outra);
+}
+
+TEST_F(Janela_, BehindLayerChosenBeforeFirstShowIsApplied) {
+    sempre_no_topo(*j, false);
+    mostrar(*j, *sprite, 200, 200);
+    apoio::esperar(200);
+    const auto p = x.pilha();
+    EXPECT_LT(std::find(p.begin(), p.end(), id()), std::find(p.begin(), p.end(), fundo));
+}
+
+TEST_F(Janela_, IconFromIcoFileOrFalse) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ico = dir.filePath("zelvik.ico");
+    QImage im(32, 32, QImage::Format_ARGB32);
+    im.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(QImageWriter(ico, "ico").write(im));
+    const std::filesystem::path base = dir.path().toStdString();
+    { std::ofstream(base / "lixo.ico") << "not an icon at all"; }
+    EXPECT_TRUE(definir_icone(*j, base / "zelvik.ico"));
+    EXPECT_FALSE(definir_icone(*j, base / "lixo.ico"));
+    EXPECT_FALSE(definir_icone(*j, base / "falta.ico"));
+    EXPECT_FALSE(definir_icone(*j, base));
+}
+
+TEST(Laco, DestroyEndsTheLoopAndIsSafeTwice) {
+    // Destroyed before the loop runs: executar returns at once instead of waiting forever.
+    Janela* a = criar_janela("a");
+    ASSERT_NE(a, nullptr);
+    destruir_janela(*a);
+    EXPECT_EQ(executar(), 0);
+
+    Janela* b = criar_janela("b");
+    tornar_mascote(*b);
+    auto s = criar_sprite(apoio::imagem(10, 10, [](int, int) { return 0x808080u; }));
+    mostrar(*b, *s, 50, 50);
+    bool rodou = false;
+    agendar(50, [&] {
+        rodou = true;
+        destruir_janela(*b);
+    });
+    QTimer guarda; // cancelled with the test, unlike agendar
+    guarda.setSingleShot(true);
+    QObject::connect(&guarda, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the loop did not end";
+        QCoreApplication::quit();
+    });
+    guarda.start(5000);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(executar(), 0);
+    EXPECT_TRUE(rodou);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+    destruir_janela(*b);
+    destruir_janela(*a);
+    executar(); // the last call left the "ended before the loop" mark
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// Timers, posting from other threads and the message box, on the real event loop.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "apoio.h"
+#include "platform/platform.h"
+
+using namespace plataforma;
+using relogio = std::chrono::steady_clock;
+
+namespace {
+
+TEST(Postar, ThousandPostsFromAnotherThreadRunOnTheUiThreadInOrder) {
+    const auto ui = std::this_thread::get_id();
+    std::vector<int> ordem;
+    std::atomic<int> fora_da_ui{0};
+    std::atomic<int> recusados{0};
+    std::thread t([&] {
+        for (int i = 0; i < 1000; ++i)
+            if (!postar([&, i] {
+                    if (std::this_thread::get_id() != ui) ++fora_da_ui;
+                    ordem.push_back(i); // UI thread only: no lock
+                }))
+                ++recusados;
+    });
+    t.join();
+    EXPECT_EQ(recusados, 0);
+    ASSERT_TRUE(apoio::esperar_ate([&] { return ordem.size() == 1000; })) << ordem.size();
+    EXPECT_EQ(fora_da_ui, 0);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(ordem[i], i);
+}
+
+TEST(Postar, NeverRunsOnTheCaller) {
+    bool rodou = false;
+    ASSERT_TRUE(postar([&] { rodou = true; }));
+    EXPECT_FALSE(rodou);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return rodou; }));
+    EXPECT_FALSE(postar({})) << "an empty function is not posted";
+}
+
+TEST(Postar, ThrowingFunctionDoesNotTakeTheLoopDown) {
+    bool depois = false;
+    postar([] { throw 42; });
+    postar([&] { depois = true; });
+    EXPECT_TRUE(apoio::esperar_ate([&] { return depois; }));
+}
+
+TEST(Agendar, FiresOnceNotEarly) {
+    int vezes = 0;
+    relogio::time_point quando{};
+    const auto t0 = relogio::now();
+    agendar(100, [&] {
+        ++vezes;
+        quando = relogio::now();
+    });
+    apoio::esperar(50);
+    EXPECT_EQ(vezes, 0);
+    apoio::esperar(450);
+    EXPECT_EQ(vezes, 1);
+    EXPECT_GE(quando - t0, std::chrono::milliseconds(99));
+    EXPECT_LT(quando - t0, std::chrono::milliseconds(400)) << "far too late";
+}
+
+TEST(Agendar, ZeroAndNegativeDelaysRunSoonInOrder) {
+    std::vector<int> ordem;
+    agendar(0, [&] { ordem.push_back(1); });
+    agendar(-5, [&] { ordem.push_back(2); });
+    EXPECT_TRUE(ordem.empty());
+    EXPECT_TRUE(apoio::esperar_ate([&] { return ordem.size() == 2; }));
+    EXPECT_EQ(ordem, (std::vector<int>{1, 2}));
+}
+
+// A self re-arming 33 ms timer, the way the motion loop paces itself; the period is printed,
+// and only gross errors fail (a coarse timer would round each period to 5 %).
+TEST(Agendar, SelfRearmingFramePacing) {
+    int quadros = 0;
+    relogio::time_point fim{};
+    const auto inicio = relogio::now();
+    std::function<void()> quadro = [&] {
+        if (++quadros == 60) {
+            fim = relogio::now();
+            return;
+        }
+        agendar(33, quadro);
+    };
+    agendar(33, quadro);
+    ASSERT_TRUE(apoio::esperar_ate([&] { return quadros == 60; }, 10000));
+    const double media = std::chrono::duration<double, std::milli>(fim - inicio).count() / 60;
+    std::printf("mean period of a 33 ms re-arming timer: %.2f ms\n", media);
+    EXPECT_GE(media, 33.0);
+    EXPECT_LT(media, 45.0);
+}
+
+TEST(MensagemInfo, ShowsTitleAndTextAndReturnsWhenDismissed) {
+    Janela* j = criar_janela("Zelvik");
+    ASSERT_NE(j, nullptr);
+    QString titulo, texto;
+    bool info = false, fechado_antes = false;
+    bool voltou = false;
+    agendar(400, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        titulo = box->windowTitle();
+        texto = box->text();
+        info = box->icon() == QMessageBox::Information;
+        fechado_antes = voltou;
+        apoio::xdotool("key Return");
+    });
+    mensagem_info(*j, "Sobre o Zelvik", "Versão 2.0.1\n<b>não é HTML</b> & nem mnemônico");
+    voltou = true;
+    EXPECT_EQ(titulo.toStdString(), "Sobre o Zelvik");
+    EXPECT_EQ(texto.toStdString(), "Versão 2.0.1\n<b>não é HTML</b> & nem mnemônico");
+    EXPECT_TRUE(info);
+    EXPECT_FALSE(fechado_antes);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    destruir_janela(*j);
+}
+
+TEST(Toolkit, SecondStartIsHarmless) {
+    int argc = 1;
+    char nome[] = "x";
+    char* argv[] = {nome, nullptr};
+    EXPECT_TRUE(iniciar_toolkit(argc, argv));
+    EXPECT_FALSE(definir_nao_ativar(0, true));
+    EXPECT_FALSE(empilhar(0, true));
+}
+
+} // namespace

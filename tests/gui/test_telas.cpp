@@ -1,0 +1,63 @@
+// Screen queries against the X server's own figures: its size and the root's _NET_WORKAREA.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "apoio.h"
+#include "platform/platform.h"
+
+using namespace plataforma;
+
+namespace {
+
+void definir_area(int x, int y, int w, int h) {
+    const std::string cmd = "xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '" + std::to_string(x) + ", " +
+                            std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+class Telas : public ::testing::Test {
+protected:
+    void TearDown() override {
+        definir_area(0, 0, x.largura(), x.altura() - 40);
+        apoio::esperar_ate([&] { return area_trabalho(0, 0) == Retangulo{0, 0, x.largura(), x.altura() - 40}; });
+    }
+    apoio::X x;
+};
+
+TEST_F(Telas, VirtualScreenAndSizeAreTheServers) {
+    const int w = x.largura(), h = x.altura();
+    EXPECT_EQ(tela_virtual(), (Retangulo{0, 0, w, h}));
+    EXPECT_EQ(tamanho_tela(), std::make_pair(w, h));
+}
+
+TEST_F(Telas, WorkAreaOfPointOnOrOffTheScreen) {
+    const int w = x.largura(), h = x.altura();
+    const Retangulo area{0, 0, w, h - 40}; // right and bottom exclusive
+    struct Caso {
+        double x, y;
+    };
+    for (const Caso c : {Caso{500, 500}, Caso{0, 0}, Caso{w - 1.0, h - 1.0}, Caso{-0.5, -0.5}, Caso{-300, 200},
+                         Caso{w + 500.0, h + 500.0}, Caso{1e12, -1e12}}) {
+        EXPECT_EQ(area_trabalho(c.x, c.y), area) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Telas, WorkAreaFollowsNetWorkareaChangedWhileRunning) {
+    const int w = x.largura(), h = x.altura();
+    struct Caso {
+        int x, y, w, h;
+    };
+    for (const Caso c : {Caso{0, 30, w, h - 30}, Caso{64, 0, w - 64, h}, Caso{0, 0, w, h - 100}}) {
+        definir_area(c.x, c.y, c.w, c.h);
+        const Retangulo esperado{c.x, c.y, c.x + c.w, c.y + c.h};
+        EXPECT_TRUE(apoio::esperar_ate([&] { return area_trabalho(10, 10) == esperado; }))
+            << "still " << area_trabalho(10, 10)->esq << "," << area_trabalho(10, 10)->cima << ","
+            << area_trabalho(10, 10)->dir << "," << area_trabalho(10, 10)->baixo;
+        EXPECT_EQ(tela_virtual(), (Retangulo{0, 0, w, h})) << "the virtual screen is not the work area";
+    }
+}
+
+} // namespace
