@@ -295,7 +295,7 @@ void MenuDbus::Event(int id, const QString& eventId, const QDBusVariant&, uint) 
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown id"));
 }
 
-QList<int> MenuDbus::EventGroup(const ListaEventos& events) {
+QList<int> MenuDbus::EventGroup(const QList<EventoMenu>& events) {
     QList<int> erros;
     for (const EventoMenu& e : events)
         if (!evento(e.id, e.tipo))

@@ -76,7 +76,7 @@ using ListaPropsRemovidas = QList<PropsRemovidas>;
 struct EventoMenu {
     int id = 0;
     QString tipo;
-    QDBusVariant dados;
+    QDBusVariant dados{QVariant(0)}; // never empty: an empty variant cannot be marshalled
     uint instante = 0;
 };
 using ListaEventos = QList<EventoMenu>;
@@ -150,7 +150,7 @@ public Q_SLOTS:
     void Activate(int x, int y);
     void ContextMenu(int x, int y);
     void SecondaryActivate(int x, int y);
-    void Scroll(int delta, const QString& orientacao);
+    void Scroll(int delta, const QString& orientation);
 
 Q_SIGNALS:
     void NewTitle();
@@ -190,6 +190,8 @@ public:
     uint revisao() const { return revisao_; }
     const ::Menu* servido() const { return menu_.get(); }
 
+    // QtDBus matches slot and signal parameters by the type names as written, so the lists
+    // below are spelled out rather than named by their aliases.
 public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    plataforma::bandeja::NoLayout& layout);
@@ -197,13 +199,13 @@ public Q_SLOTS:
                                                            const QStringList& propertyNames);
     QDBusVariant GetProperty(int id, const QString& name);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
-    QList<int> EventGroup(const plataforma::bandeja::ListaEventos& events);
+    QList<int> EventGroup(const QList<plataforma::bandeja::EventoMenu>& events);
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
 Q_SIGNALS:
-    void ItemsPropertiesUpdated(const plataforma::bandeja::ListaPropsItem& updatedProps,
-                                const plataforma::bandeja::ListaPropsRemovidas& removedProps);
+    void ItemsPropertiesUpdated(const QList<plataforma::bandeja::PropsItem>& updatedProps,
+                                const QList<plataforma::bandeja::PropsRemovidas>& removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
