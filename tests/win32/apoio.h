@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -88,6 +90,49 @@ inline std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h, int canai
     return out;
 }
 
+// A valid all-black grey PNG of w x h compressed with fixed-Huffman runs (about 1.6 bits per
+// pixel), so a picture over the pixel limit is still small enough to hold in a test.
+inline std::vector<std::uint8_t> png_preto(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    for (std::uint8_t b : {8, 0, 0, 0, 0}) ihdr.push_back(b);
+    bloco(out, "IHDR", ihdr);
+
+    std::vector<std::uint8_t> z = {0x78, 0x01};
+    std::uint32_t acc = 0;
+    int nbits = 0;
+    auto bits = [&](std::uint32_t v, int n) { // LSB first
+        acc |= v << nbits;
+        nbits += n;
+        while (nbits >= 8) {
+            z.push_back(static_cast<std::uint8_t>(acc));
+            acc >>= 8;
+            nbits -= 8;
+        }
+    };
+    auto huff = [&](std::uint32_t code, int n) { // Huffman codes go MSB first
+        for (int i = n - 1; i >= 0; --i) bits((code >> i) & 1, 1);
+    };
+    const std::uint64_t total = static_cast<std::uint64_t>(h) * (1 + w); // filter byte + samples, all 0
+    bits(1, 1); // final block
+    bits(1, 2); // fixed Huffman
+    huff(0x30, 8); // literal 0
+    std::uint64_t resta = total - 1;
+    for (; resta >= 258; resta -= 258) {
+        huff(0xC5, 8); // length 258
+        huff(0, 5);    // distance 1
+    }
+    for (; resta > 0; --resta) huff(0x30, 8);
+    huff(0, 7); // end of block
+    if (nbits) bits(0, 8 - nbits);
+    be32(z, static_cast<std::uint32_t>((total % 65521) << 16 | 1)); // adler32 of zeros
+    bloco(out, "IDAT", z);
+    bloco(out, "IEND", {});
+    return out;
+}
+
 // A fresh folder under /tmp, reachable as Z:\tmp\... from Wine and as /tmp/... from Unix.
 inline std::string pasta_unix() {
     static std::string p = [] {
@@ -146,6 +191,36 @@ inline std::optional<Imagem> captura() {
 inline std::array<int, 3> cor(const Imagem& img, int x, int y) {
     const std::uint8_t* p = img.pixel(x, y);
     return {p[0], p[1], p[2]};
+}
+
+// Runs the UI loop while `roteiro` runs on a thread of its own; the loop ends when it is done.
+// A hidden window of its own is what ends the loop, so the test's windows outlive it.
+inline void com_loop(const std::function<void()>& roteiro) {
+    plataforma::Janela* controle = plataforma::criar_janela("controle");
+    if (!controle) return;
+    std::thread t([&] {
+        roteiro();
+        while (!plataforma::postar([controle] { plataforma::destruir_janela(*controle); })) Sleep(10);
+    });
+    plataforma::executar();
+    t.join();
+}
+
+// Runs `f` on the UI thread (through postar) and waits for its result.
+template <class F>
+auto na_ui(F f) -> decltype(f()) {
+    using R = decltype(f());
+    auto p = std::make_shared<std::promise<R>>();
+    auto fut = p->get_future();
+    plataforma::postar([p, f]() mutable {
+        if constexpr (std::is_void_v<R>) {
+            f();
+            p->set_value();
+        } else {
+            p->set_value(f());
+        }
+    });
+    return fut.get();
 }
 
 } // namespace apoio

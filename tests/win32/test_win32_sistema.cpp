@@ -161,9 +161,15 @@ TEST(Png, RecusaCabecalhoEnormeLixoETruncado) {
     // A header claiming 100000 x 100000 over a tiny picture: refused from the header alone.
     auto enorme = apoio::png(3, 2, 4, RGBA_3x2, 100000, 100000);
     EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(enorme)));
-    // Just over the limit in one dimension.
-    auto largo = apoio::png(3, 2, 4, RGBA_3x2, 8192 * 8192 + 1, 1);
-    EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(largo)));
+    // Valid pictures with their data complete: one under the limit decodes, one a row over
+    // the limit is refused although it would decode.
+    auto sob = apoio::png_preto(1000, 700);
+    auto img = decodificar_png(std::span<const std::uint8_t>(sob));
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixels(), 700000u);
+    EXPECT_EQ(img->px[4 * 1234 + 3], 255);
+    auto sobre = apoio::png_preto(8192, 8193);
+    EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(sobre)));
 
     std::vector<std::uint8_t> lixo(1000);
     for (std::size_t i = 0; i < lixo.size(); ++i) lixo[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
