@@ -143,11 +143,13 @@ class Ponteiro(CasoE2E):
         p = self.programa(config=config_com(velocidade="12.0", monitor="preso",
                                             monitor_id="0,0,900,1040"))
         p.iniciar()
+        p.escolher(*PAUSA)
         x, y, w, h = p.geometria()
-        # Grab 10 px from the right edge and drop so the bottom is 100 px above the floor.
-        de = (x + w - 10, y + h // 2)
+        # Grab near the right edge and drop so the bottom is 100 px above the floor.
+        de = p.ponto_opaco(da_direita=True)
         alvo_y = 1040 - 100 - h
-        self.arrastar(p, de, (400 + w - 10, alvo_y + h // 2))
+        self.arrastar(p, de, (400 + de[0] - x, alvo_y + de[1] - y))
+        p.escolher(*PAUSA)
         time.sleep(0.2)
         ys = set()
         xs = []
@@ -164,12 +166,12 @@ class Ponteiro(CasoE2E):
         p = self.programa(config=config_com(movimento="parado"))
         p.iniciar()
         x, y, w, h = p.geometria()
-        de = (x + w - 5, y + 20)
+        de = p.ponto_opaco(da_direita=True)
         self.arrastar(p, de, (300, 300))
         time.sleep(0.2)
-        self.assertEqual(p.geometria()[:2], (300 - (w - 5), 300 - 20))
+        self.assertEqual(p.geometria()[:2], (300 - (de[0] - x), 300 - (de[1] - y)))
         # A drop below the floor: the walk returns to the floor.
-        self.arrastar(p, (300, 300), (300, 1000))
+        self.arrastar(p, p.ponto_opaco(), (300, 1000))
         time.sleep(0.2)
         p.escolher((1, "Right"), (0, "Return"))  # Movement > Horizontal
         self.esperar(lambda: p.geometria()[1] + h == 1040, msg="back on the floor")

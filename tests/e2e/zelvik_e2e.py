@@ -108,7 +108,7 @@ class Tela:
 
     def captura(self):
         """The whole screen as (width, height, rgb bytes)."""
-        ppm = subprocess.run(["import", "-window", "root", "ppm:-"], env=self.env, check=True,
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, check=True,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout
         return ler_ppm(ppm)
 
@@ -283,6 +283,19 @@ class Programa:
         for baixos, fim in passos:
             self.teclas(*(["Down"] * baixos), fim)
         time.sleep(0.3)
+
+    def ponto_opaco(self, da_direita=False):
+        """A point of the mascot that shows the picture (not see-through), near its left or right
+        edge, on the middle row of the picture's visible part."""
+        x, y, w, h = self.geometria()
+        cap = self.tela.captura()
+        for j in [h // 2] + list(range(h)):
+            cols = range(w - 1, -1, -1) if da_direita else range(w)
+            for i in cols:
+                if pixel(cap, x + i, y + j) != (0, 0, 0):
+                    passo = -2 if da_direita else 2
+                    return x + i + passo, y + j
+        raise AssertionError("no opaque pixel")
 
     def terminar(self, limite=10):
         if self.proc and self.proc.poll() is None:
