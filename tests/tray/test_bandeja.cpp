@@ -51,6 +51,37 @@ const QDBusArgument& operator>>(const QDBusArgument& a, EventoTeste& e) {
     return a;
 }
 
+// The test's own post to the UI thread, as the program's posting does: the call waits in a
+// queue under a lock, and only a bare wake-up goes through Qt. (A functor handed to Qt directly
+// would cross threads through Qt's own locks, which ThreadSanitizer cannot see.)
+class CaixaUI : public QObject {
+    Q_OBJECT
+public:
+    void postar(std::function<void()> f) {
+        {
+            std::lock_guard t(m_);
+            fila_.push_back(std::move(f));
+        }
+        QMetaObject::invokeMethod(this, "drenar", Qt::QueuedConnection);
+    }
+
+private Q_SLOTS:
+    void drenar() {
+        std::vector<std::function<void()>> fs;
+        {
+            std::lock_guard t(m_);
+            fs.swap(fila_);
+        }
+        for (auto& f : fs)
+            f();
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::function<void()>> fila_;
+};
+CaixaUI* caixa_ui = nullptr; // lives on the main thread for the whole run
+
 using namespace std::chrono_literals;
 using hospedeiro::Hospedeiro;
 using hospedeiro::No;
@@ -197,7 +228,7 @@ struct Registro {
                 na_bandeja.push_back(valor);
                 threads.push_back(std::this_thread::get_id());
             }
-            QMetaObject::invokeMethod(qApp, [this] { ++na_ui; }, Qt::QueuedConnection);
+            caixa_ui->postar([this] { ++na_ui; });
         };
     }
     std::vector<int> valores() {
@@ -810,9 +841,13 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         qDBusRegisterMetaType<EventoTeste>();
         qDBusRegisterMetaType<QList<EventoTeste>>();
+        CaixaUI caixa;
+        caixa_ui = &caixa;
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }
     parar_barramento();
     return rc;
 }
+
+#include "test_bandeja.moc"
