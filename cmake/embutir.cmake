@@ -14,6 +14,6 @@ function(embutir_pngs prefixo)
     add_custom_command(OUTPUT ${saida}
         COMMAND ${CMAKE_COMMAND} -DSAIDA=${saida} "-DPARES=${args}" -P ${CMAKE_SOURCE_DIR}/cmake/embutir_gerar.cmake
         DEPENDS ${arquivos} ${CMAKE_SOURCE_DIR}/cmake/embutir_gerar.cmake
-        COMMENT "Embedding built-in pictures")
+        COMMENT "Embedding built-in pictures" VERBATIM)
     set(${prefixo}_FONTE ${saida} PARENT_SCOPE)
 endfunction()
