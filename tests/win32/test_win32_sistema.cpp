@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "apoio.h"
+#include "images/embutidas.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -200,4 +201,28 @@ TEST(Png, DecodificaEmVariasThreadsAoMesmoTempo) {
         });
     for (auto& t : ts) t.join();
     EXPECT_EQ(certos.load(), 8 * 20);
+}
+
+TEST(Png, FigurasEmbutidasIguaisAoArquivoEAoImageMagick) {
+    const std::pair<const char*, std::span<const std::uint8_t>> figuras[] = {
+        {"brasao_1.png", BRASAO_1}, {"brasao_2.png", BRASAO_2}, {"icone_tray.png", ICONE_TRAY}};
+    for (auto [nome, bytes] : figuras) {
+        auto da_memoria = decodificar_png(bytes);
+        ASSERT_TRUE(da_memoria) << nome;
+        // A Unix path as the tests get it works as it is: Wine resolves it on the current drive.
+        auto do_arquivo = decodificar_png(fs::path(ZELVIK_ASSETS) / nome);
+        ASSERT_TRUE(do_arquivo) << nome;
+        EXPECT_EQ(*da_memoria, *do_arquivo) << nome;
+
+        // The same samples as an independent decoder gives: no gamma or colour correction.
+        std::string raw = apoio::pasta_unix() + "/" + nome + ".rgba";
+        auto rc = apoio::rodar_unix(std::string("convert ") + ZELVIK_ASSETS + "/" + nome + " -depth 8 RGBA:" + raw);
+        ASSERT_TRUE(rc && *rc == 0) << nome;
+        std::string ref = ler(apoio::em_wine(raw));
+        ASSERT_EQ(ref.size(), da_memoria->px.size()) << nome;
+        EXPECT_TRUE(std::equal(ref.begin(), ref.end(), da_memoria->px.begin(),
+                               [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+            << nome;
+    }
+    EXPECT_EQ(decodificar_png(ICONE_TRAY)->larg, 64);
 }

@@ -273,9 +273,10 @@ void parar_bandeja(Bandeja& b) {
     HWND h = b.hwnd.load();
     if (h) PostMessageW(h, MSG_PARAR, 0, 0);
     if (b.thread == GetCurrentThreadId()) return; // called from the tray thread: it ends by itself
-    // Bounded: a tray thread that does not answer must not hold up the exit.
-    if (!b.cv.wait_for(l, std::chrono::seconds(2), [&] { return b.estado == Bandeja::Estado::fim; }) && h)
-        remover(h);
+    // Bounded: a tray thread that does not answer must not hold up the exit. No second
+    // NIM_DELETE from here: the notification area handles them one at a time, so it would
+    // only queue behind the tray thread's own.
+    b.cv.wait_for(l, std::chrono::seconds(2), [&] { return b.estado == Bandeja::Estado::fim; });
 }
 
 void trocar_menu_bandeja(Bandeja& b, std::shared_ptr<const Menu> menu) {

@@ -42,7 +42,7 @@ HANDLE timer_preciso = nullptr;
 bool loop_rodando = false;
 int janelas_vivas = 0;
 int modais = 0;
-DWORD thread_ui = 0;
+std::atomic<DWORD> thread_ui{0}; // read by agendar and Modal from any thread
 std::atomic<HWND> mensagens{nullptr};
 
 std::int64_t agora() {
@@ -93,24 +93,26 @@ LRESULT CALLBACK proc_mensagens(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(h, msg, wp, lp);
 }
 
+// Ticks to `unidades` per second, rounded up, without overflowing for day-long delays.
+std::int64_t converter(std::int64_t ticks, std::int64_t unidades) {
+    const std::int64_t f = frequencia();
+    return ticks / f * unidades + ((ticks % f) * unidades + f - 1) / f;
+}
+
 void esperar_proximo() {
     DWORD espera = INFINITE;
     DWORD n = 0;
     if (!prazos.empty()) {
         std::int64_t falta = prazos.front().quando - agora();
         if (falta <= 0) return;
-        if (timer_preciso) {
-            // Relative due time in 100 ns units, rounded up so we never wake early.
-            LARGE_INTEGER due;
-            due.QuadPart = -((falta * 10'000'000 + frequencia() - 1) / frequencia());
-            if (SetWaitableTimer(timer_preciso, &due, 0, nullptr, nullptr, FALSE))
-                n = 1;
-            else
-                espera = static_cast<DWORD>((falta * 1000 + frequencia() - 1) / frequencia());
-        } else {
-            std::int64_t ms = (falta * 1000 + frequencia() - 1) / frequencia();
-            espera = static_cast<DWORD>(std::min<std::int64_t>(ms, 0x7FFFFFFF));
-        }
+        // At most a minute per wait: a longer one just comes round again.
+        falta = std::min(falta, 60 * frequencia());
+        LARGE_INTEGER due;
+        due.QuadPart = -converter(falta, 10'000'000); // relative, in 100 ns units
+        if (timer_preciso && SetWaitableTimer(timer_preciso, &due, 0, nullptr, nullptr, FALSE))
+            n = 1;
+        else
+            espera = static_cast<DWORD>(converter(falta, 1000));
     }
     MsgWaitForMultipleObjectsEx(n, n ? &timer_preciso : nullptr, espera, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
@@ -129,7 +131,7 @@ bool registrar_classes() {
     return true;
 }
 
-Modal::Modal() : ativo(thread_ui != 0 && GetCurrentThreadId() == thread_ui) {
+Modal::Modal() : ativo(thread_ui.load() != 0 && GetCurrentThreadId() == thread_ui.load()) {
     if (ativo && modais++ == 0 && mensagens.load())
         SetTimer(mensagens.load(), ID_TIMER_MODAL, USER_TIMER_MINIMUM, nullptr);
 }
@@ -153,7 +155,7 @@ bool registrar_janela_mascote(); // janela.cpp
 
 bool iniciar_toolkit(int& /*argc*/, char** /*argv*/) {
     if (mensagens.load()) return true;
-    thread_ui = GetCurrentThreadId();
+    thread_ui.store(GetCurrentThreadId());
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // any outcome leaves COM usable enough
     frequencia();
     if (!timer_preciso)
@@ -204,13 +206,15 @@ int executar() {
 
 void agendar(int ms, std::function<void()> f) {
     if (!f) return;
-    if (thread_ui != 0 && GetCurrentThreadId() != thread_ui) {
+    const DWORD ui = thread_ui.load();
+    if (ui != 0 && GetCurrentThreadId() != ui) {
         // Timers belong to the UI thread; hand the request over instead of racing the heap.
         postar([ms, f = std::move(f)]() mutable { agendar(ms, std::move(f)); });
         return;
     }
     if (ms < 0) ms = 0;
-    std::int64_t quando = agora() + static_cast<std::int64_t>(ms) * frequencia() / 1000;
+    std::int64_t quando = agora() + static_cast<std::int64_t>(ms) / 1000 * frequencia() +
+                          static_cast<std::int64_t>(ms) % 1000 * frequencia() / 1000;
     prazos.push_back(Prazo{quando, proxima_ordem++, std::move(f)});
     std::push_heap(prazos.begin(), prazos.end(), MaisCedo{});
 }
