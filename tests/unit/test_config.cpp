@@ -1,0 +1,909 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/constantes.h"
+#include "platform/platform.h"
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+// ---- helpers -------------------------------------------------------------------------------
+
+class PastaTemp {
+public:
+    PastaTemp() {
+        std::random_device rd;
+        caminho = fs::temp_directory_path() /
+                  ("zelvik_config_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        fs::create_directories(caminho);
+    }
+    ~PastaTemp() {
+        std::error_code ec;
+        // Undo any write protection a test left, so that everything can be removed.
+        for (auto it = fs::recursive_directory_iterator(caminho, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::permissions(caminho, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(caminho, ec);
+    }
+    fs::path operator/(std::string_view nome) const { return caminho / fs::path(nome); }
+    fs::path caminho;
+};
+
+std::string ler_arquivo(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void escrever_arquivo(const fs::path& p, std::string_view dados) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(dados.data(), static_cast<std::streamsize>(dados.size()));
+}
+
+// A compact, exact picture of a document: "[name]" then "key=value" per key, '|' between.
+std::string resumo(const Documento& d) {
+    std::string r;
+    for (const auto& s : d.secoes) {
+        r += "[" + s.nome + "]";
+        for (const auto& [k, v] : s.chaves) r += k + "=" + v + "|";
+    }
+    return r;
+}
+
+std::string resumo_de(std::string_view texto) {
+    Documento d;
+    ler_ini(texto, d);
+    return resumo(d);
+}
+
+bool todas_linhas_crlf(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n')) return false;
+        if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) return false;
+    }
+    return s.empty() || s.ends_with("\r\n");
+}
+
+// The program's section as written for the defaults, typed out.
+const std::string SECAO_PADRAO = "[zelvik]\r\n"
+                                 "idioma = auto\r\n"
+                                 "tamanho_pct = 18.5\r\n"
+                                 "movimento = horizontal\r\n"
+                                 "espelhamento = nao\r\n"
+                                 "intervalo_min = 3.0\r\n"
+                                 "ordem = sequencial\r\n"
+                                 "monitor = todos\r\n"
+                                 "monitor_id = \r\n"
+                                 "velocidade = 2.0\r\n"
+                                 "camada = frente\r\n"
+                                 "bandeja = sim\r\n"
+                                 "remover_fundo = auto\r\n"
+                                 "\r\n";
+
+bool e_root() {
+#ifndef _WIN32
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+// ---- header --------------------------------------------------------------------------------
+
+TEST(Cabecalho, BytesExatos) {
+    const std::vector<std::string> linhas = {
+        "; ============================================================",
+        "; Zelvik - Mascote de Area de Trabalho",
+        "; https://zelvik.example/",
+        ";",
+        "; Use PONTO como separador decimal (3.5 e nao 3,5).",
+        "; Valores invalidos sao corrigidos automaticamente.",
+        ";",
+        "; idioma .......... auto, pt, en, es, fr, it",
+        "; tamanho_pct ..... altura do mascote em % da altura da tela",
+        "; movimento ....... horizontal, vertical, aleatorio, parado",
+        "; espelhamento .... sim, nao",
+        "; intervalo_min ... minutos entre trocas de imagem (0 = nao trocar)",
+        ";                   valores minusculos animam quadros:",
+        ";                   0.000694 = 24 FPS | 0.001389 = 12 FPS",
+        "; ordem ........... sequencial, aleatoria",
+        "; monitor ......... todos, preso",
+        "; velocidade ...... pixels por quadro",
+        "; camada .......... frente, atras",
+        "; bandeja ......... sim, nao (icone ao lado do relogio)",
+        "; remover_fundo ... auto, sim, nao",
+        ";                   auto  = so remove fundo branco quando a imagem",
+        ";                           tem mesmo uma moldura branca em volta.",
+        ";                           Bandeiras e imagens que sangram ate a",
+        ";                           borda ficam intactas.",
+        ";                   sim   = sempre tenta remover o branco da borda",
+        ";                   nao   = nunca mexe na imagem",
+        "; ============================================================",
+        "",
+    };
+    ASSERT_EQ(linhas.size(), 28u);
+    EXPECT_EQ(linhas[2], "; " + std::string(ENDERECO_PROJETO));
+    std::string esperado;
+    for (const auto& l : linhas) esperado += l + "\r\n";
+
+    const std::string real(CABECALHO_INI);
+    ASSERT_EQ(real.size(), esperado.size());
+    for (std::size_t i = 0; i < real.size(); ++i)
+        ASSERT_EQ(real[i], esperado[i]) << "first difference at byte " << i;
+
+    // Structure, independent of the typed text.
+    EXPECT_TRUE(todas_linhas_crlf(real));
+    EXPECT_EQ(real.find('\t'), std::string::npos);
+    int comentarios = 0, vazias = 0;
+    std::size_t pos = 0;
+    while (pos < real.size()) {
+        const std::size_t fim = real.find("\r\n", pos);
+        const std::string l = real.substr(pos, fim - pos);
+        if (l.empty()) {
+            ++vazias;
+            EXPECT_EQ(fim + 2, real.size()) << "the empty line is the last one";
+        } else {
+            EXPECT_EQ(l[0], ';');
+            ++comentarios;
+        }
+        for (unsigned char c : l) EXPECT_LT(c, 0x80);
+        pos = fim + 2;
+    }
+    EXPECT_EQ(comentarios, 27);
+    EXPECT_EQ(vazias, 1);
+    EXPECT_EQ(linhas[0], "; " + std::string(60, '='));
+    EXPECT_EQ(linhas[26], linhas[0]);
+}
+
+TEST(Cabecalho, PrimeiroInicioCriaOArquivo) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    Config cfg(arq);
+    EXPECT_FALSE(fs::exists(arq)) << "loading alone never writes";
+    EXPECT_TRUE(cfg.gravavel);
+    cfg.salvar();
+    const std::string bytes = ler_arquivo(arq);
+    EXPECT_EQ(bytes, std::string(CABECALHO_INI) + SECAO_PADRAO);
+    EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
+    EXPECT_TRUE(todas_linhas_crlf(bytes));
+    EXPECT_NE(bytes.find("\r\nmonitor_id = \r\n"), std::string::npos);
+}
+
+// ---- reading rules -------------------------------------------------------------------------
+
+struct CasoLeitura {
+    const char* nome;
+    std::string entrada;
+    std::string esperado; // resumo()
+};
+
+class Leitura : public ::testing::TestWithParam<CasoLeitura> {};
+
+TEST_P(Leitura, Documento) {
+    const auto& c = GetParam();
+    EXPECT_EQ(resumo_de(c.entrada), c.esperado);
+}
+
+const CasoLeitura CASOS_LEITURA[] = {
+    {"fins_lf", "[s]\na=1\nb=2", "[s]a=1|b=2|"},
+    {"fins_crlf", "[s]\r\na=1\r\nb=2\r\n", "[s]a=1|b=2|"},
+    {"fins_cr", "[s]\ra=1\rb=2\r", "[s]a=1|b=2|"},
+    {"fins_misturados", "[s]\ra=1\r\nb=2\nc=3", "[s]a=1|b=2|c=3|"},
+    {"cr_cr_e_duas_linhas", "[s]\r\ra=1", "[s]a=1|"},
+    {"linhas_vazias_e_brancas", "\n   \n\t\n[s]\n \t \na=1\n", "[s]a=1|"},
+    {"comentarios", "[s]\n;a=1\n#b=2\n   ; c=3\n\t# d=4\ne=5", "[s]e=5|"},
+    {"comentario_atras_do_valor", "[s]\nm = vertical ; nota\nn = b # c", "[s]m=vertical ; nota|n=b # c|"},
+    {"chave_e_valor_aparados", "[s]\n  Chave   =   v  w  \t", "[s]chave=v  w|"},
+    {"chaves_minusculas_valores_nao", "[s]\nIDIOMA = EN\nMoViMeNtO = Vertical", "[s]idioma=EN|movimento=Vertical|"},
+    {"igual_ou_dois_pontos_o_primeiro", "[s]\na: b = c\nd = e: f", "[s]a=b = c|d=e: f|"},
+    {"valor_vazio", "[s]\na =\nb=", "[s]a=|b=|"},
+    {"chave_vazia_ignorada", "[s]\n= x\n : y\nb=1", "[s]b=1|"},
+    {"linha_sem_regra_ignorada", "[s]\nlixo\na=1\n[sem fim\nb=2", "[s]a=1|b=2|"},
+    {"colchete_sem_fechar_e_chave", "[s]\n[abc = 1", "[s][abc=1|"},
+    {"continuacao", "[s]\na = 1\n  dois\n\ttres  \nb = 4", "[s]a=1\ndois\ntres|b=4|"},
+    {"continuacao_de_valor_vazio", "[s]\na =\n  x", "[s]a=\nx|"},
+    {"continuacao_guarda_tudo", "[s]\na = 1\n  b = 2\n  [t]", "[s]a=1\nb = 2\n[t]|"},
+    {"mesmo_recuo_nao_continua", "[s]\n  a = 1\n  b = 2\n", "[s]a=1|b=2|"},
+    {"recuo_relativo_a_chave", "[s]\n    a = 1\n  b = 2\n   c", "[s]a=1|b=2\nc|"},
+    {"vazia_e_comentario_no_meio", "[s]\na = 1\n\n  ; nota\n  mais", "[s]a=1\nmais|"},
+    {"linha_invalida_no_meio", "[s]\na = 1\nlixo\n  mais", "[s]a=1\nmais|"},
+    {"secao_encerra_continuacao", "[s]\na=1\n[t]\n  b=2", "[s]a=1|[t]b=2|"},
+    {"secao_recuada", "  [s]  \na=1", "[s]a=1|"},
+    {"nome_exato_caixa", "[Zelvik]\nidioma=en", "[Zelvik]idioma=en|"},
+    {"nome_exato_brancos", "[ zelvik ]\nidioma=en", "[ zelvik ]idioma=en|"},
+    {"nome_ate_o_ultimo_colchete", "[a]b] resto\nk=v", "[a]b]k=v|"},
+    {"secao_vazia", "[]\nk=v\n[s]", "[]k=v|[s]"},
+    {"bom_ignorado", "\xEF\xBB\xBF[s]\na=1", "[s]a=1|"},
+    {"bom_fora_do_inicio_fica", "[s]\na = \xEF\xBB\xBFx", "[s]a=\xEF\xBB\xBFx|"},
+    {"chaves_antes_da_secao", "a=1\nb=2\n[s]\nc=3", "[s]c=3|"},
+    {"continuacao_antes_da_secao", "a=1\n  mais\n[s]\nc=3", "[s]c=3|"},
+    {"secao_repetida_junta", "[s]\na=1\n[t]\nc=3\n[s]\nb=2", "[s]a=1|b=2|[t]c=3|"},
+    {"chave_repetida_ultimo_valor", "[s]\na=1\nb=2\nA=3", "[s]a=3|b=2|"},
+    {"chave_repetida_continua_a_ultima", "[s]\na=1\nb=2\na=3\n  x", "[s]a=3\nx|b=2|"},
+    {"utf8_invalido_fica", "[s\xff]\nk\xfe = v\xc3\x28\n\x80\x81", "[s\xff]k\xfe=v\xc3\x28|"},
+    {"utf8_valido_fica", "[s]\nnome = Jo\xc3\xa3o", "[s]nome=Jo\xc3\xa3o|"},
+    {"porcento_fica", "[s]\na = 50%s %d %%", "[s]a=50%s %d %%|"},
+    {"nul_fica", "[s]\na = x\0y"s, "[s]a=x\0y|"s},
+    {"sem_fim_de_linha", "[s]\na = 1", "[s]a=1|"},
+    {"vazio", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Regras, Leitura, ::testing::ValuesIn(CASOS_LEITURA),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+TEST(Leitura, JuntaNoQueJaExiste) {
+    Documento d;
+    d.garantir("zelvik").definir("idioma", "auto");
+    d.garantir("zelvik").definir("movimento", "horizontal");
+    ler_ini("[outra]\nx=1\n[zelvik]\nMOVIMENTO = parado\nextra = 9\nidioma = it", d);
+    EXPECT_EQ(resumo(d), "[zelvik]idioma=it|movimento=parado|extra=9|[outra]x=1|");
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+TEST(Escrita, FormatoCompleto) {
+    Documento d;
+    ler_ini("[outra]\nB = 2\n[vazia]\n[zelvik]\nextra = x\nmovimento = Vertical\n"
+            "[multi]\nv = um\n  dois\n\ttres\nw =\n",
+            d);
+    d.garantir("multi").definir("crlf", "a\r\nb\rc");
+    const std::string esperado = std::string(CABECALHO_INI) +
+                                 "[zelvik]\r\n"
+                                 "idioma = auto\r\n"
+                                 "tamanho_pct = 18.5\r\n"
+                                 "movimento = Vertical\r\n"
+                                 "espelhamento = nao\r\n"
+                                 "intervalo_min = 3.0\r\n"
+                                 "ordem = sequencial\r\n"
+                                 "monitor = todos\r\n"
+                                 "monitor_id = \r\n"
+                                 "velocidade = 2.0\r\n"
+                                 "camada = frente\r\n"
+                                 "bandeja = sim\r\n"
+                                 "remover_fundo = auto\r\n"
+                                 "extra = x\r\n"
+                                 "\r\n"
+                                 "[outra]\r\n"
+                                 "b = 2\r\n"
+                                 "\r\n"
+                                 "[vazia]\r\n"
+                                 "\r\n"
+                                 "[multi]\r\n"
+                                 "v = um\r\n"
+                                 "\tdois\r\n"
+                                 "\ttres\r\n"
+                                 "w = \r\n"
+                                 "crlf = a\r\n"
+                                 "\tb\r\n"
+                                 "\tc\r\n"
+                                 "\r\n";
+    EXPECT_EQ(escrever_ini(d), esperado);
+}
+
+TEST(Escrita, DocumentoVazioDaOsPadroes) {
+    EXPECT_EQ(escrever_ini(Documento{}), std::string(CABECALHO_INI) + SECAO_PADRAO);
+}
+
+// Written once, a document reads back to itself: the writer's output is a fixed point.
+void verificar_ponto_fixo(std::string_view entrada) {
+    Documento d1;
+    ler_ini(entrada, d1);
+    const std::string w1 = escrever_ini(d1);
+    ASSERT_TRUE(todas_linhas_crlf(w1));
+    ASSERT_TRUE(w1.starts_with(CABECALHO_INI));
+    ASSERT_TRUE(w1.ends_with("\r\n\r\n"));
+    Documento d2;
+    ler_ini(w1, d2);
+    const std::string w2 = escrever_ini(d2);
+    ASSERT_EQ(w1, w2) << "input: " << ::testing::PrintToString(std::string(entrada));
+}
+
+TEST(Escrita, IdaEVoltaIdentica) {
+    const std::string exemplo = "\xEF\xBB\xBF; comment\n"
+                                "solta = antes\n"
+                                "[Outra Secao]\n"
+                                "K: v ; c\n"
+                                "[zelvik]\r\n"
+                                "IDIOMA = EN\r\n"
+                                "  movimento = Vertical   \r\n"
+                                "nota = linha 1\r\n"
+                                "     linha 2 = x\r\n"
+                                "\tlinha 3 [y]\r\n"
+                                "tamanho_pct = 25,5\r\n"
+                                "[z]\rq=\r[zelvik]\rvelocidade=nan\r";
+    verificar_ponto_fixo(exemplo);
+    for (const auto& c : CASOS_LEITURA) verificar_ponto_fixo(c.entrada);
+}
+
+TEST(Escrita, IdaEVoltaAleatoria) {
+    // Texts built from the pieces that matter to the rules; every one must reach a fixed point.
+    const std::vector<std::string> pecas = {
+        "[", "]", "=", ":", ";", "#", " ", "  ", "\t", "\r", "\n", "\r\n", "a", "B", "zelvik",
+        "idioma", "\xff", "\xEF\xBB\xBF", "\v", "\f", "%s", "[zelvik]\n", "\0"s, "x = y\n", "  z\n"};
+    std::mt19937 g(12345);
+    std::uniform_int_distribution<std::size_t> qual(0, pecas.size() - 1);
+    std::uniform_int_distribution<int> quantas(0, 40);
+    for (int i = 0; i < 3000; ++i) {
+        std::string s;
+        for (int n = quantas(g); n > 0; --n) s += pecas[qual(g)];
+        verificar_ponto_fixo(s);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// ---- numbers -------------------------------------------------------------------------------
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NAO_LE = -12345.678; // marks "does not read" in the table
+
+struct CasoNumero {
+    const char* texto;
+    double esperado; // NAO_LE, or NaN for not-a-number
+};
+
+TEST(Numero, Gramatica) {
+    const double NAN_ = std::numeric_limits<double>::quiet_NaN();
+    const CasoNumero casos[] = {
+        {"0", 0}, {"7", 7}, {"  7  ", 7}, {"\t7\r\n", 7}, {"+5", 5}, {"-5", -5}, {"2.5", 2.5},
+        {".5", 0.5}, {"5.", 5}, {"-.5", -0.5}, {"+5.e1", 50}, {"1e2", 100}, {"1E+2", 100},
+        {"1e-2", 0.01}, {"00012", 12}, {"1e400", INF}, {"-1e400", -INF}, {"1e-400", 0},
+        {"123456789e-99999999999999999999", 0}, {"0.000000001e99999999999999999999", INF},
+        {"inf", INF}, {"-inf", -INF}, {"+Infinity", INF}, {"INF", INF}, {"iNfInItY", INF},
+        {"nan", NAN_}, {"NaN", NAN_}, {"-nan", NAN_}, {" +NAN ", NAN_},
+        // does not read
+        {"", NAO_LE}, {"   ", NAO_LE}, {".", NAO_LE}, {"+", NAO_LE}, {"-", NAO_LE},
+        {"e5", NAO_LE}, {"5e", NAO_LE}, {"5e+", NAO_LE}, {"5e1.5", NAO_LE}, {"1.000.5", NAO_LE},
+        {"5..0", NAO_LE}, {"1,5", NAO_LE}, {"--5", NAO_LE}, {"+-5", NAO_LE}, {"5 5", NAO_LE},
+        {"5x", NAO_LE}, {"x5", NAO_LE}, {"0x10", NAO_LE}, {"1_000", NAO_LE}, {"infinit", NAO_LE},
+        {"infinityy", NAO_LE}, {"nan(1)", NAO_LE}, {"na", NAO_LE}, {"in f", NAO_LE},
+        {"abc", NAO_LE}, {"- 5", NAO_LE}, {"5%", NAO_LE}, {"\xd9\xa1", NAO_LE},
+        {"\xef\xbc\x95", NAO_LE}, {"\xc2\xa0" "5", NAO_LE},
+    };
+    for (const auto& c : casos) {
+        const std::optional<double> v = ler_numero(c.texto);
+        SCOPED_TRACE(c.texto);
+        if (c.esperado == NAO_LE) {
+            EXPECT_FALSE(v.has_value()) << *v;
+        } else if (std::isnan(c.esperado)) {
+            ASSERT_TRUE(v.has_value());
+            EXPECT_TRUE(std::isnan(*v));
+        } else {
+            ASSERT_TRUE(v.has_value());
+            EXPECT_EQ(*v, c.esperado);
+        }
+    }
+    ASSERT_TRUE(ler_numero("1e-310").has_value());
+    EXPECT_GT(*ler_numero("1e-310"), 0.0);
+    EXPECT_EQ(*ler_numero("0.1"), 0.1) << "correctly rounded";
+    EXPECT_EQ(*ler_numero("1.7976931348623157e308"), std::numeric_limits<double>::max());
+    EXPECT_TRUE(std::signbit(*ler_numero("-0")));
+}
+
+TEST(Numero, Limitar) {
+    const double NAN_ = std::numeric_limits<double>::quiet_NaN();
+    struct {
+        double v, mn, mx, esperado;
+    } casos[] = {
+        {25.5, 4, 60, 25.5}, {4, 4, 60, 4},     {60, 4, 60, 60},   {1.5, 4, 60, 4},
+        {61, 4, 60, 60},     {NAN_, 4, 60, 60}, {INF, 4, 60, 60},  {-INF, 4, 60, 4},
+        {-0.0, 0, 1440, 0},  {5, 10, 0, 10}, // upper bound first, then the lower one wins
+    };
+    for (const auto& c : casos) EXPECT_EQ(limitar(c.v, c.mn, c.mx), c.esperado) << c.v;
+}
+
+TEST(Numero, FormatarFixo) {
+    struct {
+        double v;
+        int casas;
+        const char* esperado;
+    } casos[] = {
+        {18.5, 1, "18.5"},
+        {20.5, 1, "20.5"},
+        {2.25, 1, "2.2"}, // an exact tie rounds to even, as printf does
+        {2.35, 1, "2.4"}, // 2.35000000000000008882
+        {0.15, 1, "0.1"}, // 0.14999999999999999445
+        {0.05, 1, "0.1"},
+        {-1.25, 1, "-1.2"},
+        {0.0, 1, "0.0"},
+        {60.0, 1, "60.0"},
+        {1.0 / 1440.0, 6, "0.000694"},
+        {1.0 / 720.0, 6, "0.001389"},
+        {1.0 / 120.0, 6, "0.008333"},
+        {1440.0, 6, "1440.000000"},
+        {0.0000004, 6, "0.000000"},
+        {1e20, 1, "100000000000000000000.0"},
+        {2.0, 0, "2"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(formatar_fixo(c.v, c.casas), c.esperado) << c.v;
+#ifndef _WIN32
+    // Same as printf in the C locale for many values.
+    std::mt19937_64 g(7);
+    std::uniform_real_distribution<double> d(-2000.0, 2000.0);
+    char buf[64];
+    for (int i = 0; i < 20000; ++i) {
+        const double v = d(g);
+        std::snprintf(buf, sizeof buf, "%.1f", v);
+        ASSERT_EQ(formatar_fixo(v, 1), buf);
+        std::snprintf(buf, sizeof buf, "%.6f", v / 1000);
+        ASSERT_EQ(formatar_fixo(v / 1000, 6), buf);
+    }
+#endif
+}
+
+TEST(Numero, AparaEMinusculas) {
+    EXPECT_EQ(aparar("  a b \t\r\n"), "a b");
+    EXPECT_EQ(aparar(" \t "), "");
+    EXPECT_EQ(aparar(""), "");
+    EXPECT_EQ(minusculas("AbC_\xc3\x89Z"), "abc_\xc3\x89z");
+}
+
+// Comma decimal point in both the C and the C++ global locale: nothing may change.
+struct VirgulaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(Numero, NaoDependeDoLocale) {
+    const std::locale antes_cpp;
+    const std::string antes_c = std::setlocale(LC_ALL, nullptr);
+    std::locale::global(std::locale(std::locale::classic(), new VirgulaDecimal));
+    bool c_trocado = false;
+    for (const char* nome : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "pt_BR.UTF-8",
+                             "German_Germany.1252", "German"}) {
+        if (std::setlocale(LC_ALL, nome) != nullptr) {
+            c_trocado = true;
+            break;
+        }
+    }
+    const bool virgula_c = c_trocado && std::localeconv()->decimal_point[0] == ',';
+
+    EXPECT_EQ(ler_numero("2.5"), 2.5);
+    EXPECT_FALSE(ler_numero("2,5").has_value());
+    EXPECT_EQ(formatar_fixo(2.5, 1), "2.5");
+    EXPECT_EQ(formatar_fixo(1.0 / 1440.0, 6), "0.000694");
+    Config cfg(fs::path("nao") / "existe" / "config.ini");
+    cfg.cp.garantir("zelvik").definir("tamanho_pct", "25,5");
+    EXPECT_EQ(cfg.num("tamanho_pct", 4.0, 60.0), 25.5);
+    cfg.cp.garantir("zelvik").definir("tamanho_pct", "25.5");
+    EXPECT_EQ(cfg.num("tamanho_pct", 4.0, 60.0), 25.5);
+    EXPECT_NE(escrever_ini(cfg.cp).find("velocidade = 2.0\r\n"), std::string::npos);
+
+    std::setlocale(LC_ALL, antes_c.c_str());
+    std::locale::global(antes_cpp);
+    if (!virgula_c) GTEST_SKIP() << "no locale with a decimal comma installed; C++ locale checked";
+}
+
+// ---- accessors -----------------------------------------------------------------------------
+
+class Acessores : public ::testing::Test {
+protected:
+    // A store that never finds a file; values are put straight into its document.
+    Config cfg{fs::path("nao") / "existe" / "config.ini"};
+    void por(std::string_view chave, std::string valor) {
+        cfg.cp.garantir("zelvik").definir(chave, std::move(valor));
+    }
+};
+
+TEST_F(Acessores, Num) {
+    struct {
+        const char* chave;
+        const char* texto;
+        double mn, mx, esperado;
+    } casos[] = {
+        {"tamanho_pct", "25,5", 4, 60, 25.5},      {"tamanho_pct", "1,5", 4, 60, 4.0},
+        {"tamanho_pct", "1.000,5", 4, 60, 18.5},   {"tamanho_pct", "nan", 4, 60, 60.0},
+        {"tamanho_pct", "-inf", 4, 60, 4.0},       {"tamanho_pct", "  7  ", 4, 60, 7.0},
+        {"tamanho_pct", "abc", 4, 60, 18.5},       {"tamanho_pct", "", 4, 60, 18.5},
+        {"tamanho_pct", "1e400", 4, 60, 60.0},     {"tamanho_pct", "1,5e1", 4, 60, 15.0},
+        {"tamanho_pct", "18.5", 20, 60, 20.0},     {"velocidade", "nan", 0.3, 12, 12.0},
+        {"velocidade", "-inf", 0.3, 12, 0.3},      {"velocidade", "abc", 0.3, 12, 2.0},
+        {"intervalo_min", "5000", 0, 1440, 1440},  {"intervalo_min", "0.000694", 0, 1440, 0.000694},
+        {"intervalo_min", "-1", 0, 1440, 0.0},     {"intervalo_min", "x", 0, 1440, 3.0},
+        {"intervalo_min", "0,001389", 0, 1440, 0.001389},
+    };
+    for (const auto& c : casos) {
+        por(c.chave, c.texto);
+        EXPECT_EQ(cfg.num(c.chave, c.mn, c.mx), c.esperado) << c.chave << " = " << c.texto;
+        EXPECT_EQ(cfg.txt(c.chave), c.texto) << "the accessor never repairs the text";
+    }
+}
+
+TEST_F(Acessores, Opcao) {
+    struct {
+        const char* texto;
+        const char* esperado;
+    } casos[] = {
+        {"horizontal", "horizontal"}, {"Vertical   ", "vertical"}, {"  PARADO", "parado"},
+        {"\taleatorio\t", "aleatorio"}, {"vertical ; nota", "horizontal"}, {"vert", "horizontal"},
+        {"", "horizontal"}, {"vertical2", "horizontal"}, {"v e r t i c a l", "horizontal"},
+    };
+    for (const auto& c : casos) {
+        por("movimento", c.texto);
+        EXPECT_EQ(cfg.opcao("movimento", {"horizontal", "vertical", "aleatorio", "parado"}),
+                  c.esperado)
+            << c.texto;
+    }
+    por("monitor", "PRESO ");
+    EXPECT_EQ(cfg.opcao("monitor", {"todos", "preso"}), "preso");
+    por("remover_fundo", "talvez");
+    EXPECT_EQ(cfg.opcao("remover_fundo", {"auto", "sim", "nao"}), "auto");
+}
+
+TEST_F(Acessores, Sim) {
+    struct {
+        const char* texto;
+        bool esperado;
+    } casos[] = {
+        {"sim", true},  {"yes", true},  {"1", true},   {"true", true},  {"oui", true},
+        {"si", true},   {"SIM", true},  {" Yes ", true}, {"TRUE", true}, {"Oui\t", true},
+        {"on", false},  {"nao", false}, {"no", false}, {"0", false},    {"", false},
+        {"sim!", false}, {"s", false},  {"y", false},  {"2", false},    {"true false", false},
+    };
+    for (const auto& c : casos) {
+        por("bandeja", c.texto);
+        EXPECT_EQ(cfg.sim("bandeja"), c.esperado) << c.texto;
+        por("espelhamento", c.texto);
+        EXPECT_EQ(cfg.sim("espelhamento"), c.esperado) << c.texto;
+    }
+}
+
+TEST_F(Acessores, TxtDaOTextoCruOuOPadrao) {
+    por("idioma", " EN ");
+    EXPECT_EQ(cfg.txt("idioma"), " EN ");
+    auto& chaves = cfg.cp.achar("zelvik")->chaves;
+    std::erase_if(chaves, [](const auto& p) { return p.first == "velocidade"; });
+    EXPECT_EQ(cfg.txt("velocidade"), "2.0");
+    EXPECT_EQ(cfg.num("velocidade", 0.3, 12.0), 2.0);
+    EXPECT_EQ(cfg.txt("nao_e_chave"), "");
+}
+
+// ---- the store and its file ----------------------------------------------------------------
+
+TEST(Arquivo, CasosDaEdicaoAMao) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    escrever_arquivo(arq, "; my own note\n"
+                          "[outra]\n"
+                          "Nome = Valor\n"
+                          "[zelvik]\n"
+                          "IDIOMA = en\n"
+                          "movimento = Vertical   \n"
+                          "espelhamento = SIM\n"
+                          "tamanho_pct = abc\n"
+                          "velocidade = nan\n"
+                          "intervalo_min = 99999\n"
+                          "bandeja = on\n"
+                          "ordem = aleatoria ; the note\n"
+                          "camada = 50%\n"
+                          "minha = coisa\n");
+    Config cfg(arq);
+    EXPECT_TRUE(cfg.gravavel);
+    EXPECT_EQ(cfg.txt("idioma"), "en");
+    EXPECT_EQ(cfg.opcao("movimento", {"horizontal", "vertical", "aleatorio", "parado"}), "vertical");
+    EXPECT_TRUE(cfg.sim("espelhamento"));
+    EXPECT_EQ(cfg.num("tamanho_pct", 4.0, 60.0), 18.5);
+    EXPECT_EQ(cfg.num("velocidade", 0.3, 12.0), 12.0);
+    EXPECT_EQ(cfg.num("intervalo_min", 0.0, 1440.0), 1440.0);
+    EXPECT_FALSE(cfg.sim("bandeja"));
+    EXPECT_EQ(cfg.opcao("ordem", {"sequencial", "aleatoria"}), "sequencial");
+    EXPECT_EQ(cfg.txt("camada"), "50%");
+
+    cfg.salvar(); // the start-up save
+    const std::string esperado = std::string(CABECALHO_INI) +
+                                 "[zelvik]\r\n"
+                                 "idioma = en\r\n"
+                                 "tamanho_pct = abc\r\n"
+                                 "movimento = Vertical\r\n"
+                                 "espelhamento = SIM\r\n"
+                                 "intervalo_min = 99999\r\n"
+                                 "ordem = aleatoria ; the note\r\n"
+                                 "monitor = todos\r\n"
+                                 "monitor_id = \r\n"
+                                 "velocidade = nan\r\n"
+                                 "camada = 50%\r\n"
+                                 "bandeja = on\r\n"
+                                 "remover_fundo = auto\r\n"
+                                 "minha = coisa\r\n"
+                                 "\r\n"
+                                 "[outra]\r\n"
+                                 "nome = Valor\r\n"
+                                 "\r\n";
+    EXPECT_EQ(ler_arquivo(arq), esperado);
+
+    // A change keeps everything else, in place.
+    cfg.set("tamanho_pct", formatar_fixo(20.5, 1));
+    cfg.set("monitor_id", "-1920,0,0,1040");
+    std::string depois = esperado;
+    depois.replace(depois.find("tamanho_pct = abc"), 17, "tamanho_pct = 20.5");
+    depois.replace(depois.find("monitor_id = \r\n"), 15, "monitor_id = -1920,0,0,1040\r\n");
+    EXPECT_EQ(ler_arquivo(arq), depois);
+    EXPECT_EQ(cfg.txt("tamanho_pct"), "20.5");
+
+    // Read again, written again: identical.
+    Config de_novo(arq);
+    de_novo.salvar();
+    EXPECT_EQ(ler_arquivo(arq), depois);
+}
+
+TEST(Arquivo, BomEUtf8Invalido) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    escrever_arquivo(arq, "\xEF\xBB\xBF[zelvik]\r\nidioma = fr\r\nnota = ol\xe1 \xff\xfe\r\n");
+    Config cfg(arq);
+    EXPECT_EQ(cfg.txt("idioma"), "fr");
+    EXPECT_EQ(cfg.cp.achar("zelvik")->achar("nota")->size(), 6u);
+    cfg.salvar();
+    const std::string bytes = ler_arquivo(arq);
+    EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
+    EXPECT_NE(bytes.find("\r\nnota = ol\xe1 \xff\xfe\r\n"), std::string::npos) << "kept byte for byte";
+}
+
+TEST(Arquivo, CarregarNuncaFalha) {
+    PastaTemp t;
+    {
+        fs::create_directory(t / "config.ini");
+        Config cfg(t / "config.ini");
+        EXPECT_EQ(escrever_ini(cfg.cp), std::string(CABECALHO_INI) + SECAO_PADRAO);
+        EXPECT_FALSE(cfg.gravavel);
+        cfg.set("idioma", "it");
+        EXPECT_EQ(cfg.txt("idioma"), "it");
+        EXPECT_TRUE(fs::is_directory(t / "config.ini"));
+    }
+    {
+        Config cfg(t / "falta" / "config.ini"); // the folder itself is missing
+        EXPECT_TRUE(cfg.gravavel);
+        cfg.set("idioma", "it");
+        EXPECT_EQ(cfg.txt("idioma"), "it");
+        EXPECT_FALSE(fs::exists(t / "falta"));
+    }
+    {
+        // Random bytes: whatever reads, reads; the twelve keys are always there.
+        std::mt19937 g(99);
+        std::string lixo(1 << 20, '\0');
+        for (char& c : lixo) c = static_cast<char>(g());
+        escrever_arquivo(t / "lixo.ini", lixo);
+        Config cfg(t / "lixo.ini");
+        EXPECT_TRUE(cfg.gravavel);
+        const Secao* prog = cfg.cp.achar("zelvik");
+        ASSERT_NE(prog, nullptr);
+        for (const auto& [k, v] : PADRAO) EXPECT_NE(prog->achar(k), nullptr) << k;
+        EXPECT_EQ(&cfg.cp.secoes.front(), prog);
+    }
+}
+
+TEST(Arquivo, ArquivoGrande) {
+    PastaTemp t;
+    // 50 MB of realistic content whose sections and keys repeat, ending with known values.
+    const std::string bloco = "; comment line that goes on for a while to take up room\r\n"
+                              "[zelvik]\r\nidioma = pt\r\nvelocidade = 3.5\r\nnota = a\r\n  b\r\n"
+                              "[outra]\r\nx = 1\r\ny = 2\r\n\r\n";
+    std::string grande;
+    grande.reserve(50u << 20);
+    while (grande.size() < (50u << 20)) grande += bloco;
+    grande += "[zelvik]\nidioma = es\n";
+    escrever_arquivo(t / "grande.ini", grande);
+    Config cfg(t / "grande.ini");
+    EXPECT_TRUE(cfg.gravavel);
+    EXPECT_EQ(cfg.txt("idioma"), "es");
+    EXPECT_EQ(cfg.txt("velocidade"), "3.5");
+    const std::string* nota = cfg.cp.achar("zelvik")->achar("nota");
+    ASSERT_NE(nota, nullptr);
+    EXPECT_EQ(*nota, "a\nb");
+    EXPECT_EQ(cfg.cp.secoes.size(), 2u);
+
+    // One 10 MB line.
+    const std::string linha(10u << 20, 'x');
+    std::string com_linha = "[zelvik]\nnota = ";
+    com_linha += linha;
+    com_linha += "\nmovimento = parado\n";
+    escrever_arquivo(t / "linha.ini", com_linha);
+    Config cfg2(t / "linha.ini");
+    EXPECT_EQ(cfg2.cp.achar("zelvik")->achar("nota")->size(), linha.size());
+    EXPECT_EQ(cfg2.txt("movimento"), "parado");
+    cfg2.salvar();
+    EXPECT_NE(ler_arquivo(t / "linha.ini").find("nota = " + linha + "\r\n"), std::string::npos);
+
+    // Many distinct sections and keys: the read stays linear.
+    std::string muitos = "[zelvik]\n";
+    for (int i = 0; i < 200000; ++i)
+        muitos.append("k").append(std::to_string(i)).append(" = ").append(std::to_string(i)).append("\n");
+    for (int i = 0; i < 50000; ++i) muitos.append("[s").append(std::to_string(i)).append("]\nk = v\n");
+    escrever_arquivo(t / "muitos.ini", muitos);
+    Config cfg3(t / "muitos.ini");
+    EXPECT_EQ(cfg3.cp.achar("zelvik")->chaves.size(), 12u + 200000u);
+    EXPECT_EQ(cfg3.cp.secoes.size(), 1u + 50000u);
+}
+
+TEST(Arquivo, AlemDoLimiteNaoESobrescrito) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    std::string enorme = "[zelvik]\r\nidioma = en\r\n";
+    enorme.resize((64u << 20) + 100, ';');
+    escrever_arquivo(arq, enorme);
+    Config cfg(arq);
+    EXPECT_EQ(cfg.txt("idioma"), "en") << "what was read stays";
+    EXPECT_FALSE(cfg.gravavel);
+    cfg.set("idioma", "it");
+    EXPECT_EQ(cfg.txt("idioma"), "it");
+    EXPECT_EQ(fs::file_size(arq), enorme.size());
+}
+
+TEST(Arquivo, SomenteLeitura) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    const std::string original = "[zelvik]\nidioma = en\n";
+    escrever_arquivo(arq, original);
+    fs::permissions(arq, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Config cfg(arq);
+    EXPECT_EQ(cfg.txt("idioma"), "en");
+    cfg.salvar();
+    cfg.set("movimento", "parado");
+    EXPECT_EQ(cfg.txt("movimento"), "parado") << "the change takes effect in memory";
+    EXPECT_EQ(ler_arquivo(arq), original);
+    EXPECT_FALSE(plataforma::gravar_atomico(arq, "x"));
+    EXPECT_EQ(ler_arquivo(arq), original);
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.caminho)) ++n;
+    EXPECT_EQ(n, 1u) << "no temporary file left behind";
+}
+
+TEST(Arquivo, PastaSomenteLeitura) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only attribute does not protect its files on Windows";
+#else
+    PastaTemp t;
+    const fs::path pasta = t / "prog";
+    fs::create_directory(pasta);
+    const fs::path arq = pasta / "config.ini";
+    const std::string original = "[zelvik]\nidioma = en\n";
+    escrever_arquivo(arq, original);
+    fs::permissions(pasta, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+    Config cfg(arq);
+    EXPECT_TRUE(cfg.gravavel) << "readable; only writing is refused";
+    cfg.set("idioma", "pt");
+    EXPECT_EQ(cfg.txt("idioma"), "pt");
+    EXPECT_EQ(ler_arquivo(arq), original);
+    EXPECT_FALSE(plataforma::gravar_atomico(pasta / "novo.ini", "x"));
+    EXPECT_FALSE(fs::exists(pasta / "novo.ini"));
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta)) ++n;
+    EXPECT_EQ(n, 1u);
+#endif
+}
+
+TEST(Arquivo, IlegivelNaoESobrescrito) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no portable way to make a file unreadable";
+#else
+    if (e_root()) GTEST_SKIP() << "root reads any file";
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    escrever_arquivo(arq, "[zelvik]\nidioma = en\n");
+    fs::permissions(arq, fs::perms::owner_write);
+    Config cfg(arq);
+    EXPECT_FALSE(cfg.gravavel);
+    EXPECT_EQ(cfg.txt("idioma"), "auto");
+    cfg.salvar();
+    cfg.set("idioma", "pt");
+    fs::permissions(arq, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ler_arquivo(arq), "[zelvik]\nidioma = en\n");
+#endif
+}
+
+#ifndef _WIN32
+TEST(Arquivo, NaoRegularesPosix) {
+    PastaTemp t;
+    const fs::path fifo = t / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    {
+        Config cfg(fifo); // must not block waiting for a writer
+        EXPECT_FALSE(cfg.gravavel);
+        EXPECT_EQ(cfg.txt("idioma"), "auto");
+        cfg.set("idioma", "en");
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+
+    const fs::path sock = t / "sock.ini";
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un end{};
+    end.sun_family = AF_UNIX;
+    std::snprintf(end.sun_path, sizeof end.sun_path, "%s", sock.c_str());
+    const bool ligado = ::bind(s, reinterpret_cast<sockaddr*>(&end), sizeof end) == 0;
+    if (ligado) {
+        Config cfg(sock);
+        EXPECT_FALSE(cfg.gravavel);
+        cfg.set("idioma", "en");
+        EXPECT_TRUE(fs::is_socket(sock));
+    }
+    ::close(s);
+
+    const fs::path pendente = t / "pendente.ini";
+    fs::create_symlink(t / "nao_existe.ini", pendente);
+    {
+        Config cfg(pendente);
+        EXPECT_FALSE(cfg.gravavel);
+        cfg.set("idioma", "en");
+        EXPECT_TRUE(fs::is_symlink(pendente));
+        EXPECT_FALSE(fs::exists(t / "nao_existe.ini"));
+        EXPECT_FALSE(plataforma::gravar_atomico(pendente, "x"));
+    }
+
+    // A link to a real file: read through it, written through it, the link kept.
+    fs::create_directory(t / "real");
+    escrever_arquivo(t / "real" / "config.ini", "[zelvik]\nidioma = es\n");
+    const fs::path elo = t / "elo.ini";
+    fs::create_symlink(t / "real" / "config.ini", elo);
+    {
+        Config cfg(elo);
+        EXPECT_TRUE(cfg.gravavel);
+        EXPECT_EQ(cfg.txt("idioma"), "es");
+        cfg.set("idioma", "fr");
+        EXPECT_TRUE(fs::is_symlink(elo));
+        EXPECT_NE(ler_arquivo(t / "real" / "config.ini").find("idioma = fr\r\n"), std::string::npos);
+    }
+}
+#endif
+
+// ---- the atomic write ----------------------------------------------------------------------
+
+TEST(GravarAtomico, EscreveERecusa) {
+    PastaTemp t;
+    const fs::path arq = t / "a.ini";
+    const std::string dados = "um\r\ndois\0tres"s;
+    EXPECT_TRUE(plataforma::gravar_atomico(arq, dados));
+    EXPECT_EQ(ler_arquivo(arq), dados);
+    EXPECT_TRUE(plataforma::gravar_atomico(arq, ""));
+    EXPECT_EQ(ler_arquivo(arq), "");
+    EXPECT_TRUE(plataforma::gravar_atomico(arq, "novo"));
+    EXPECT_EQ(ler_arquivo(arq), "novo");
+
+    fs::create_directory(t / "d.ini");
+    EXPECT_FALSE(plataforma::gravar_atomico(t / "d.ini", "x"));
+    EXPECT_TRUE(fs::is_directory(t / "d.ini"));
+    EXPECT_FALSE(plataforma::gravar_atomico(t / "sem" / "pasta.ini", "x"));
+
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.caminho)) ++n;
+    EXPECT_EQ(n, 2u) << "only a.ini and d.ini; no temporary files";
+#ifndef _WIN32
+    // The file keeps its own permissions across a rewrite.
+    fs::permissions(arq, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(plataforma::gravar_atomico(arq, "de novo"));
+    EXPECT_EQ(fs::status(arq).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // Not writable for us: access() refuses it (as root, the mode's missing write bits do).
+    fs::permissions(arq, fs::perms::owner_read);
+    if (!e_root()) {
+        EXPECT_NE(::access(arq.c_str(), W_OK), 0);
+    }
+    EXPECT_FALSE(plataforma::gravar_atomico(arq, "x"));
+    EXPECT_EQ(ler_arquivo(arq), "de novo");
+#endif
+}
+
+} // namespace
