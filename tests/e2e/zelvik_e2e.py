@@ -388,3 +388,30 @@ def png_rgba(w, h, pixels):
         return c + struct.pack(">I", zlib.crc32(tipo + dados) & 0xffffffff)
     return (b"\x89PNG\r\n\x1a\n" + bloco(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
             bloco(b"IDAT", zlib.compress(bytes(bruto), 6)) + bloco(b"IEND", b""))
+
+
+HOSPEDEIRO = os.environ.get("ZELVIK_HOSPEDEIRO", "")
+
+
+class Barramento:
+    """A private session bus for one test."""
+
+    def __init__(self):
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                              "--print-pid=1", "--nosyslog"], check=True,
+                             stdout=subprocess.PIPE, timeout=30).stdout.decode().split()
+        self.endereco, self.pid = out[0], int(out[1])
+
+    def fechar(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+
+
+def hospedeiro(barramento, *comandos, limite=15):
+    """Runs the stand-in panel; returns (exit status, output lines)."""
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=barramento.endereco)
+    r = subprocess.run([HOSPEDEIRO, "--timeout", str(limite)] + list(comandos), env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=limite * 4 + 30)
+    return r.returncode, r.stdout.decode().splitlines()
