@@ -32,13 +32,14 @@ class Rajada(CasoE2E):
         cliques = (["Speed/Faster"] * 15 + ["Size/Larger"] * 10 + ["Images/Next image"] * 200 +
                    ["Speed/Slower"] * 3 + ["Movement/Random", "Movement/Horizontal"] * 20 +
                    ["Size/Smaller"] * 4 + ["Images/Previous image"] * 50 +
-                   ["Flip when turning"] * 7)
+                   ["Flip when turning"] * 7 + ["Display/Behind all windows"])
         args = []
         for c in cliques:
             args += ["click", c]
         rc, saida = hospedeiro(self.bus, *args, limite=120)
         self.assertEqual(rc, 0, saida)
-        self.esperar(lambda: p.valor("espelhamento") == "sim", limite=120, msg="last click done")
+        self.esperar(lambda: p.valor("camada") == "atras", limite=120, msg="last click done")
+        self.assertEqual(p.valor("espelhamento"), "sim")  # seven toggles
         self.assertEqual(p.valor("velocidade"), "8.0")    # 2.0 + 15 x 0.5 - 3 x 0.5
         self.assertEqual(p.valor("tamanho_pct"), "30.5")  # 18.5 + 10 x 2 - 4 x 2
         self.assertEqual(p.valor("movimento"), "horizontal")
