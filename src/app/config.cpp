@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -412,6 +413,28 @@ std::filesystem::path caminho_padrao() {
     }
 }
 
+// Temporary files of writes that a kill or a crash interrupted: "[.]config.ini.<...>.tmp" beside
+// the file. Only old ones go, so a write in flight from another instance is never touched.
+void limpar_temporarios(const std::filesystem::path& arquivo) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string base = arquivo.filename().string();
+    const auto limite = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    fs::directory_iterator it(arquivo.parent_path().empty() ? fs::path(".") : arquivo.parent_path(),
+                              ec);
+    int vistos = 0;
+    for (; !ec && it != fs::directory_iterator() && vistos < 10000; it.increment(ec), ++vistos) {
+        const std::string nome = it->path().filename().string();
+        const bool nosso = (nome.rfind(base + ".", 0) == 0 || nome.rfind("." + base + ".", 0) == 0) &&
+                           nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".tmp") == 0;
+        if (!nosso) continue;
+        std::error_code e2;
+        if (!it->is_regular_file(e2) || e2) continue;
+        const auto quando = it->last_write_time(e2);
+        if (!e2 && quando < limite) fs::remove(it->path(), e2);
+    }
+}
+
 } // namespace
 
 Config::Config() : Config(caminho_padrao()) {}
@@ -421,6 +444,10 @@ Config::Config(std::filesystem::path arquivo) : caminho(std::move(arquivo)) {
         carregar();
     } catch (...) {
         gravavel = false; // whatever was read stays; never overwrite a file read in part
+    }
+    try {
+        if (gravavel) limpar_temporarios(caminho);
+    } catch (...) {
     }
 }
 

@@ -77,8 +77,25 @@ class Inicio(CasoE2E):
             p.proc.send_signal(signal.SIGKILL)
             p.proc.wait()
             self.assertEqual(p.config(), config_com(tamanho_pct="30.0"), "after kill %d" % i)
+        # A kill between writing and renaming can leave a temporary file; the next start removes
+        # the ones that are old enough never to be a write in flight.
         sobras = [n for n in os.listdir(p.pasta) if n not in ("zelvik", "config.ini")]
-        self.assertEqual(sobras, [])
+        self.assertTrue(all(n.endswith(".tmp") for n in sobras), sobras)
+        velho = time.time() - 300
+        for n in sobras + [".config.ini.velho.tmp"]:
+            caminho = os.path.join(p.pasta, n)
+            with open(caminho, "ab"):
+                pass
+            os.utime(caminho, (velho, velho))
+        with open(os.path.join(p.pasta, ".config.ini.novo.tmp"), "wb"):
+            pass
+        with open(os.path.join(p.pasta, "outro.tmp"), "wb"):
+            pass
+        os.utime(os.path.join(p.pasta, "outro.tmp"), (velho, velho))
+        p.iniciar()
+        p.matar()
+        self.assertEqual(sorted(n for n in os.listdir(p.pasta) if n not in ("zelvik", "config.ini")),
+                         [".config.ini.novo.tmp", "outro.tmp"])
 
 
 if __name__ == "__main__":
