@@ -70,6 +70,21 @@ class NoChao(CasoE2E):
         self.assertEqual(sprites[-1], espelhar_linhas(sprites[1]))
 
 
+class Trava(CasoE2E):
+    def test_lock_with_negative_coordinates(self):
+        p = self.programa(config=config_com(movimento="aleatorio", velocidade="12.0",
+                                            monitor="preso", monitor_id="-400,-200,600,700"))
+        p.iniciar()
+        ev = [e for e in observar(self.tela, p.janela_id, 6.0) if e[0] == "c"]
+        self.assertGreater(len(ev), 100)
+        for _, _, x, y, w, h in ev:
+            self.assertGreaterEqual(x, -400)
+            self.assertGreaterEqual(y, -200)
+            self.assertLessEqual(x + w, 600)
+            self.assertLessEqual(y + h, 700)
+        self.assertTrue(any(e[2] < 0 or e[3] < 0 for e in ev), "never at negative coordinates")
+
+
 class Troca(CasoE2E):
     def quadros(self, n):
         # Frames of alternating widths so that every switch resizes the window.

@@ -72,6 +72,13 @@ class Tela:
     def __init__(self, largura=1920, altura=1080, area=None):
         self.largura, self.altura = largura, altura
         self.proc = None
+        if os.environ.get("ZELVIK_DISPLAY_PRONTO"):
+            # A server prepared by the caller (Xorg with two monitors): use it as it is.
+            self.display = os.environ["DISPLAY"]
+            self.env = dict(os.environ)
+            self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self.area = area
+            return
         for n in list(range(150, 400)):
             if not _livre(n):
                 continue
