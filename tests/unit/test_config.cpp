@@ -14,6 +14,7 @@
 
 #include "app/config.h"
 #include "app/constantes.h"
+#include "app/programa.h"
 #include "platform/platform.h"
 
 #ifndef _WIN32
@@ -101,7 +102,7 @@ const std::string SECAO_PADRAO = "[zelvik]\r\n"
                                  "remover_fundo = auto\r\n"
                                  "\r\n";
 
-bool e_root() {
+[[maybe_unused]] bool e_root() {
 #ifndef _WIN32
     return ::geteuid() == 0;
 #else
@@ -904,6 +905,26 @@ TEST(GravarAtomico, EscreveERecusa) {
     EXPECT_FALSE(plataforma::gravar_atomico(arq, "x"));
     EXPECT_EQ(ler_arquivo(arq), "de novo");
 #endif
+}
+
+// ---- program directory ---------------------------------------------------------------------
+
+TEST(Programa, PastaBaseEADoExecutavel) {
+    const fs::path exe = plataforma::caminho_executavel();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.stem(), "test_config");
+    const fs::path base = pasta_base();
+    EXPECT_TRUE(base.is_absolute());
+    EXPECT_TRUE(fs::is_directory(base));
+    EXPECT_TRUE(fs::equivalent(base, exe.parent_path()));
+
+    // The working directory never matters.
+    PastaTemp t;
+    const fs::path antes = fs::current_path();
+    fs::current_path(t.caminho);
+    EXPECT_EQ(pasta_base(), base);
+    EXPECT_EQ(Config().caminho, base / "config.ini");
+    fs::current_path(antes);
 }
 
 } // namespace
