@@ -31,13 +31,15 @@ BENCHMARK(BM_ler_ini_tipico);
 void BM_escrever_ini_tipico(benchmark::State& st) {
     Documento d;
     ler_ini(tipico(), d);
-    for (auto _ : st) benchmark::DoNotOptimize(escrever_ini(d));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(escrever_ini(d));
 }
 BENCHMARK(BM_escrever_ini_tipico);
 
 void BM_opcao_monitor(benchmark::State& st) {
     Config cfg(std::filesystem::path("nao") / "existe.ini");
-    for (auto _ : st) benchmark::DoNotOptimize(cfg.opcao("monitor", {"todos", "preso"}));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(cfg.opcao("monitor", {"todos", "preso"}));
 }
 BENCHMARK(BM_opcao_monitor);
 
@@ -48,16 +50,19 @@ void BM_set_com_gravacao(benchmark::State& st) {
     std::filesystem::create_directories(pasta);
     Config cfg(pasta / "config.ini");
     bool b = false;
-    for (auto _ : st) cfg.set("tamanho_pct", (b = !b) ? "20.0" : "30.0");
+    for (auto _ : st)
+        cfg.set("tamanho_pct", (b = !b) ? "20.0" : "30.0");
     std::filesystem::remove_all(pasta);
 }
 BENCHMARK(BM_set_com_gravacao)->Unit(benchmark::kMicrosecond);
 
 void BM_ler_ini_50MB(benchmark::State& st) {
-    const std::string bloco = "; a comment line of some length to fill the file up\r\n"
-                              "[zelvik]\r\nidioma = pt\r\nnota = a\r\n  b\r\n[outra]\r\nx = 1\r\n\r\n";
+    const std::string bloco =
+        "; a comment line of some length to fill the file up\r\n"
+        "[zelvik]\r\nidioma = pt\r\nnota = a\r\n  b\r\n[outra]\r\nx = 1\r\n\r\n";
     std::string grande;
-    while (grande.size() < (50u << 20)) grande += bloco;
+    while (grande.size() < (50u << 20))
+        grande += bloco;
     for (auto _ : st) {
         Documento d;
         ler_ini(grande, d);
@@ -69,7 +74,8 @@ BENCHMARK(BM_ler_ini_50MB)->Unit(benchmark::kMillisecond);
 
 void BM_ler_ini_chaves_distintas(benchmark::State& st) {
     std::string t = "[zelvik]\n";
-    for (int i = 0; i < st.range(0); ++i) t.append("k").append(std::to_string(i)).append(" = v\n");
+    for (int i = 0; i < st.range(0); ++i)
+        t.append("k").append(std::to_string(i)).append(" = v\n");
     for (auto _ : st) {
         Documento d;
         ler_ini(t, d);
@@ -77,7 +83,10 @@ void BM_ler_ini_chaves_distintas(benchmark::State& st) {
     }
     st.SetComplexityN(st.range(0));
 }
-BENCHMARK(BM_ler_ini_chaves_distintas)->Range(1 << 10, 1 << 18)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ler_ini_chaves_distintas)
+    ->Range(1 << 10, 1 << 18)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
