@@ -57,9 +57,10 @@ Secao& Documento::garantir(std::string_view nome) {
 
 namespace {
 
-constexpr std::string_view CAB_ANTES = "; ============================================================\r\n"
-                                       "; Zelvik - Mascote de Area de Trabalho\r\n"
-                                       "; ";
+constexpr std::string_view CAB_ANTES =
+    "; ============================================================\r\n"
+    "; Zelvik - Mascote de Area de Trabalho\r\n"
+    "; ";
 constexpr std::string_view CAB_DEPOIS =
     "\r\n"
     ";\r\n"
@@ -110,7 +111,9 @@ namespace {
 constexpr std::string_view BRANCOS_LINHA = " \t\v\f";
 constexpr std::string_view BRANCOS = " \t\v\f\r\n";
 
-bool e_digito(char c) { return c >= '0' && c <= '9'; }
+bool e_digito(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Heterogeneous lookup, so that a line's name or key is looked up without a copy.
 struct HashTexto {
@@ -148,7 +151,8 @@ void ler_ini(std::string_view texto, Documento& doc) {
     for (std::size_t i = 0; i < doc.secoes.size(); ++i) {
         idx_secoes.emplace(doc.secoes[i].nome, i);
         const auto& ch = doc.secoes[i].chaves;
-        for (std::size_t k = 0; k < ch.size(); ++k) idx_chaves[i].emplace(ch[k].first, k);
+        for (std::size_t k = 0; k < ch.size(); ++k)
+            idx_chaves[i].emplace(ch[k].first, k);
     }
 
     constexpr std::size_t NENHUMA = static_cast<std::size_t>(-1);
@@ -265,7 +269,8 @@ std::string escrever_ini(const Documento& doc) {
     std::size_t total = CABECALHO_INI.size() + 512;
     for (const auto& sec : doc.secoes) {
         total += sec.nome.size() + 6;
-        for (const auto& [k, v] : sec.chaves) total += k.size() + v.size() + 6;
+        for (const auto& [k, v] : sec.chaves)
+            total += k.size() + v.size() + 6;
     }
     std::string s;
     s.reserve(total);
@@ -286,7 +291,8 @@ std::string escrever_ini(const Documento& doc) {
     for (const auto& sec : doc.secoes) {
         if (&sec == prog) continue;
         escrever_nome(s, sec.nome);
-        for (const auto& [k, v] : sec.chaves) escrever_chave(s, k, v);
+        for (const auto& [k, v] : sec.chaves)
+            escrever_chave(s, k, v);
         s += "\r\n";
     }
     return s;
@@ -323,16 +329,19 @@ bool grande_demais(std::string_view s) {
     } else if (i < s.size() && s[i] == '.') {
         ++i;
         long long zeros = 0;
-        while (i < s.size() && s[i] == '0') ++i, zeros = std::min(zeros + 1, 1'000'000'000LL);
+        while (i < s.size() && s[i] == '0')
+            ++i, zeros = std::min(zeros + 1, 1'000'000'000LL);
         mag = -zeros;
     }
-    while (i < s.size() && s[i] != 'e' && s[i] != 'E') ++i;
+    while (i < s.size() && s[i] != 'e' && s[i] != 'E')
+        ++i;
     long long exp = 0;
     if (i < s.size()) {
         ++i;
         bool neg = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-        for (; i < s.size(); ++i) exp = std::min(exp * 10 + (s[i] - '0'), 1'000'000'000LL);
+        for (; i < s.size(); ++i)
+            exp = std::min(exp * 10 + (s[i] - '0'), 1'000'000'000LL);
         if (neg) exp = -exp;
     }
     return mag + exp > 0;
@@ -354,23 +363,27 @@ std::optional<double> ler_numero(std::string_view texto) {
 
     // Check the whole grammar first; from_chars alone would accept forms that must not read.
     std::size_t i = 0, digitos = 0;
-    while (i < s.size() && e_digito(s[i])) ++i, ++digitos;
+    while (i < s.size() && e_digito(s[i]))
+        ++i, ++digitos;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && e_digito(s[i])) ++i, ++digitos;
+        while (i < s.size() && e_digito(s[i]))
+            ++i, ++digitos;
     }
     if (digitos == 0) return std::nullopt;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         std::size_t exp = 0;
-        while (i < s.size() && e_digito(s[i])) ++i, ++exp;
+        while (i < s.size() && e_digito(s[i]))
+            ++i, ++exp;
         if (exp == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
 
     double v = 0;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    const auto [p, ec] =
+        std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     if (ec == std::errc::result_out_of_range)
         v = grande_demais(s) ? INF : 0.0;
     else if (ec != std::errc{} || p != s.data() + s.size())
@@ -454,7 +467,8 @@ Config::Config(std::filesystem::path arquivo) : caminho(std::move(arquivo)) {
 void Config::carregar() {
     Secao& prog = cp.garantir(SECAO_PROGRAMA);
     prog.chaves.clear();
-    for (const auto& [k, v] : PADRAO) prog.chaves.emplace_back(std::string(k), std::string(v));
+    for (const auto& [k, v] : PADRAO)
+        prog.chaves.emplace_back(std::string(k), std::string(v));
 
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -483,8 +497,8 @@ void Config::carregar() {
     if (!ec) dados.reserve(static_cast<std::size_t>(std::min(tam, MAX_ARQUIVO)));
     char buf[1 << 16];
     while (dados.size() < MAX_ARQUIVO) {
-        const std::size_t quer =
-            static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buf, MAX_ARQUIVO - dados.size()));
+        const std::size_t quer = static_cast<std::size_t>(
+            std::min<std::uintmax_t>(sizeof buf, MAX_ARQUIVO - dados.size()));
         f.read(buf, static_cast<std::streamsize>(quer));
         dados.append(buf, static_cast<std::size_t>(f.gcount()));
         if (!f) break;
@@ -492,7 +506,6 @@ void Config::carregar() {
     bool inteiro = !f.bad();
     if (inteiro && !f.eof() && f.peek() != std::ifstream::traits_type::eof())
         inteiro = false; // larger than we read
-    if (f.bad()) inteiro = false;
     if (!inteiro) gravavel = false;
     ler_ini(dados, cp);
 }

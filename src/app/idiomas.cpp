@@ -20,7 +20,8 @@ template <const std::string_view&... Partes> struct Juntar {
 };
 
 // The About texts: ten lines; the last one, the project's address, is appended below.
-constexpr std::string_view SOBRE_PT_TEXTO = "%s %s\n"
+constexpr std::string_view SOBRE_PT_TEXTO =
+    "%s %s\n"
     "\n"
     "Mascote de area de trabalho do Projeto Zelvik.\n"
     "Coloque imagens PNG com fundo transparente na pasta \"%s\"\n"
@@ -30,15 +31,16 @@ constexpr std::string_view SOBRE_PT_TEXTO = "%s %s\n"
     "\n"
     "\n";
 constexpr std::string_view SOBRE_EN_TEXTO = "%s %s\n"
-    "\n"
-    "Desktop mascot from the Zelvik Project.\n"
-    "Drop transparent PNG images into the \"%s\" folder\n"
-    "to use your own mascots.\n"
-    "\n"
-    "\n"
-    "\n"
-    "\n";
-constexpr std::string_view SOBRE_ES_TEXTO = "%s %s\n"
+                                            "\n"
+                                            "Desktop mascot from the Zelvik Project.\n"
+                                            "Drop transparent PNG images into the \"%s\" folder\n"
+                                            "to use your own mascots.\n"
+                                            "\n"
+                                            "\n"
+                                            "\n"
+                                            "\n";
+constexpr std::string_view SOBRE_ES_TEXTO =
+    "%s %s\n"
     "\n"
     "Mascota de escritorio del Proyecto Zelvik.\n"
     "Coloque imagenes PNG con fondo transparente en la carpeta \"%s\"\n"
@@ -47,7 +49,8 @@ constexpr std::string_view SOBRE_ES_TEXTO = "%s %s\n"
     "\n"
     "\n"
     "\n";
-constexpr std::string_view SOBRE_FR_TEXTO = "%s %s\n"
+constexpr std::string_view SOBRE_FR_TEXTO =
+    "%s %s\n"
     "\n"
     "Mascotte de bureau du Projet Zelvik.\n"
     "Placez des images PNG a fond transparent dans le dossier \"%s\"\n"
@@ -56,7 +59,8 @@ constexpr std::string_view SOBRE_FR_TEXTO = "%s %s\n"
     "\n"
     "\n"
     "\n";
-constexpr std::string_view SOBRE_IT_TEXTO = "%s %s\n"
+constexpr std::string_view SOBRE_IT_TEXTO =
+    "%s %s\n"
     "\n"
     "Mascotte da scrivania del Progetto Zelvik.\n"
     "Inserisci immagini PNG con sfondo trasparente nella cartella \"%s\"\n"
@@ -69,206 +73,211 @@ constexpr std::string_view SOBRE_IT_TEXTO = "%s %s\n"
 } // namespace
 
 constinit const std::array<Idioma, 5> IDIOMAS{{
-    Idioma{"pt", {{
-        {"nome", "Portugues"},
-        {"movimento", "Movimento"},
-        {"horizontal", "Horizontal"},
-        {"vertical", "Vertical"},
-        {"aleatorio", "Aleatorio"},
-        {"parado", "Parado"},
-        {"tamanho", "Tamanho"},
-        {"maior", "Maior"},
-        {"menor", "Menor"},
-        {"tam_padrao", "Tamanho padrao"},
-        {"velocidade", "Velocidade"},
-        {"mais_rapido", "Mais rapido"},
-        {"mais_devagar", "Mais devagar"},
-        {"vel_padrao", "Velocidade padrao"},
-        {"imagens", "Imagens"},
-        {"intervalo", "Intervalo de troca"},
-        {"desligado", "Nao trocar"},
-        {"min", "min"},
-        {"animacao", "Animacao (quadros)"},
-        {"ordem", "Ordem"},
-        {"sequencial", "Sequencial"},
-        {"ordem_aleatoria", "Aleatoria"},
-        {"proxima", "Proxima imagem"},
-        {"anterior", "Imagem anterior"},
-        {"escolher", "Escolher imagem"},
-        {"recarregar", "Recarregar pasta"},
-        {"espelhamento", "Espelhar ao virar"},
-        {"monitor", "Monitor"},
-        {"todos_monitores", "Todos os monitores"},
-        {"prender", "Prender neste monitor"},
-        {"camada", "Exibicao"},
-        {"na_frente", "Sobre todas as janelas"},
-        {"atras", "Atras de todas as janelas"},
-        {"idioma", "Idioma"},
-        {"pausar", "Pausar / Continuar"},
-        {"sobre", "Sobre"},
-        {"sair", "Sair"},
-        {"sobre_txt", Juntar<SOBRE_PT_TEXTO, ENDERECO_PROJETO>::valor},
-    }}},
-    Idioma{"en", {{
-        {"nome", "English"},
-        {"movimento", "Movement"},
-        {"horizontal", "Horizontal"},
-        {"vertical", "Vertical"},
-        {"aleatorio", "Random"},
-        {"parado", "Still"},
-        {"tamanho", "Size"},
-        {"maior", "Larger"},
-        {"menor", "Smaller"},
-        {"tam_padrao", "Default size"},
-        {"velocidade", "Speed"},
-        {"mais_rapido", "Faster"},
-        {"mais_devagar", "Slower"},
-        {"vel_padrao", "Default speed"},
-        {"imagens", "Images"},
-        {"intervalo", "Switch interval"},
-        {"desligado", "Do not switch"},
-        {"min", "min"},
-        {"animacao", "Animation (frames)"},
-        {"ordem", "Order"},
-        {"sequencial", "Sequential"},
-        {"ordem_aleatoria", "Random"},
-        {"proxima", "Next image"},
-        {"anterior", "Previous image"},
-        {"escolher", "Choose image"},
-        {"recarregar", "Reload folder"},
-        {"espelhamento", "Flip when turning"},
-        {"monitor", "Monitor"},
-        {"todos_monitores", "All monitors"},
-        {"prender", "Lock to this monitor"},
-        {"camada", "Display"},
-        {"na_frente", "Above all windows"},
-        {"atras", "Behind all windows"},
-        {"idioma", "Language"},
-        {"pausar", "Pause / Resume"},
-        {"sobre", "About"},
-        {"sair", "Exit"},
-        {"sobre_txt", Juntar<SOBRE_EN_TEXTO, ENDERECO_PROJETO>::valor},
-    }}},
-    Idioma{"es", {{
-        {"nome", "Espanol"},
-        {"movimento", "Movimiento"},
-        {"horizontal", "Horizontal"},
-        {"vertical", "Vertical"},
-        {"aleatorio", "Aleatorio"},
-        {"parado", "Quieto"},
-        {"tamanho", "Tamano"},
-        {"maior", "Mas grande"},
-        {"menor", "Mas pequeno"},
-        {"tam_padrao", "Tamano predeterminado"},
-        {"velocidade", "Velocidad"},
-        {"mais_rapido", "Mas rapido"},
-        {"mais_devagar", "Mas lento"},
-        {"vel_padrao", "Velocidad predeterminada"},
-        {"imagens", "Imagenes"},
-        {"intervalo", "Intervalo de cambio"},
-        {"desligado", "No cambiar"},
-        {"min", "min"},
-        {"animacao", "Animacion (cuadros)"},
-        {"ordem", "Orden"},
-        {"sequencial", "Secuencial"},
-        {"ordem_aleatoria", "Aleatorio"},
-        {"proxima", "Imagen siguiente"},
-        {"anterior", "Imagen anterior"},
-        {"escolher", "Elegir imagen"},
-        {"recarregar", "Recargar carpeta"},
-        {"espelhamento", "Voltear al girar"},
-        {"monitor", "Monitor"},
-        {"todos_monitores", "Todos los monitores"},
-        {"prender", "Fijar en este monitor"},
-        {"camada", "Visualizacion"},
-        {"na_frente", "Sobre todas las ventanas"},
-        {"atras", "Detras de todas las ventanas"},
-        {"idioma", "Idioma"},
-        {"pausar", "Pausar / Continuar"},
-        {"sobre", "Acerca de"},
-        {"sair", "Salir"},
-        {"sobre_txt", Juntar<SOBRE_ES_TEXTO, ENDERECO_PROJETO>::valor},
-    }}},
-    Idioma{"fr", {{
-        {"nome", "Francais"},
-        {"movimento", "Mouvement"},
-        {"horizontal", "Horizontal"},
-        {"vertical", "Vertical"},
-        {"aleatorio", "Aleatoire"},
-        {"parado", "Immobile"},
-        {"tamanho", "Taille"},
-        {"maior", "Plus grand"},
-        {"menor", "Plus petit"},
-        {"tam_padrao", "Taille par defaut"},
-        {"velocidade", "Vitesse"},
-        {"mais_rapido", "Plus rapide"},
-        {"mais_devagar", "Plus lent"},
-        {"vel_padrao", "Vitesse par defaut"},
-        {"imagens", "Images"},
-        {"intervalo", "Intervalle de changement"},
-        {"desligado", "Ne pas changer"},
-        {"min", "min"},
-        {"animacao", "Animation (images)"},
-        {"ordem", "Ordre"},
-        {"sequencial", "Sequentiel"},
-        {"ordem_aleatoria", "Aleatoire"},
-        {"proxima", "Image suivante"},
-        {"anterior", "Image precedente"},
-        {"escolher", "Choisir une image"},
-        {"recarregar", "Recharger le dossier"},
-        {"espelhamento", "Retourner au demi-tour"},
-        {"monitor", "Ecran"},
-        {"todos_monitores", "Tous les ecrans"},
-        {"prender", "Fixer sur cet ecran"},
-        {"camada", "Affichage"},
-        {"na_frente", "Au-dessus des fenetres"},
-        {"atras", "Derriere les fenetres"},
-        {"idioma", "Langue"},
-        {"pausar", "Pause / Reprendre"},
-        {"sobre", "A propos"},
-        {"sair", "Quitter"},
-        {"sobre_txt", Juntar<SOBRE_FR_TEXTO, ENDERECO_PROJETO>::valor},
-    }}},
-    Idioma{"it", {{
-        {"nome", "Italiano"},
-        {"movimento", "Movimento"},
-        {"horizontal", "Orizzontale"},
-        {"vertical", "Verticale"},
-        {"aleatorio", "Casuale"},
-        {"parado", "Fermo"},
-        {"tamanho", "Dimensione"},
-        {"maior", "Piu grande"},
-        {"menor", "Piu piccolo"},
-        {"tam_padrao", "Dimensione predefinita"},
-        {"velocidade", "Velocita"},
-        {"mais_rapido", "Piu veloce"},
-        {"mais_devagar", "Piu lento"},
-        {"vel_padrao", "Velocita predefinita"},
-        {"imagens", "Immagini"},
-        {"intervalo", "Intervallo di cambio"},
-        {"desligado", "Non cambiare"},
-        {"min", "min"},
-        {"animacao", "Animazione (fotogrammi)"},
-        {"ordem", "Ordine"},
-        {"sequencial", "Sequenziale"},
-        {"ordem_aleatoria", "Casuale"},
-        {"proxima", "Immagine successiva"},
-        {"anterior", "Immagine precedente"},
-        {"escolher", "Scegli immagine"},
-        {"recarregar", "Ricarica cartella"},
-        {"espelhamento", "Specchia al giro"},
-        {"monitor", "Monitor"},
-        {"todos_monitores", "Tutti i monitor"},
-        {"prender", "Blocca su questo monitor"},
-        {"camada", "Visualizzazione"},
-        {"na_frente", "Sopra tutte le finestre"},
-        {"atras", "Dietro tutte le finestre"},
-        {"idioma", "Lingua"},
-        {"pausar", "Pausa / Riprendi"},
-        {"sobre", "Informazioni"},
-        {"sair", "Esci"},
-        {"sobre_txt", Juntar<SOBRE_IT_TEXTO, ENDERECO_PROJETO>::valor},
-    }}},
+    Idioma{"pt",
+           {{
+               {"nome", "Portugues"},
+               {"movimento", "Movimento"},
+               {"horizontal", "Horizontal"},
+               {"vertical", "Vertical"},
+               {"aleatorio", "Aleatorio"},
+               {"parado", "Parado"},
+               {"tamanho", "Tamanho"},
+               {"maior", "Maior"},
+               {"menor", "Menor"},
+               {"tam_padrao", "Tamanho padrao"},
+               {"velocidade", "Velocidade"},
+               {"mais_rapido", "Mais rapido"},
+               {"mais_devagar", "Mais devagar"},
+               {"vel_padrao", "Velocidade padrao"},
+               {"imagens", "Imagens"},
+               {"intervalo", "Intervalo de troca"},
+               {"desligado", "Nao trocar"},
+               {"min", "min"},
+               {"animacao", "Animacao (quadros)"},
+               {"ordem", "Ordem"},
+               {"sequencial", "Sequencial"},
+               {"ordem_aleatoria", "Aleatoria"},
+               {"proxima", "Proxima imagem"},
+               {"anterior", "Imagem anterior"},
+               {"escolher", "Escolher imagem"},
+               {"recarregar", "Recarregar pasta"},
+               {"espelhamento", "Espelhar ao virar"},
+               {"monitor", "Monitor"},
+               {"todos_monitores", "Todos os monitores"},
+               {"prender", "Prender neste monitor"},
+               {"camada", "Exibicao"},
+               {"na_frente", "Sobre todas as janelas"},
+               {"atras", "Atras de todas as janelas"},
+               {"idioma", "Idioma"},
+               {"pausar", "Pausar / Continuar"},
+               {"sobre", "Sobre"},
+               {"sair", "Sair"},
+               {"sobre_txt", Juntar<SOBRE_PT_TEXTO, ENDERECO_PROJETO>::valor},
+           }}},
+    Idioma{"en",
+           {{
+               {"nome", "English"},
+               {"movimento", "Movement"},
+               {"horizontal", "Horizontal"},
+               {"vertical", "Vertical"},
+               {"aleatorio", "Random"},
+               {"parado", "Still"},
+               {"tamanho", "Size"},
+               {"maior", "Larger"},
+               {"menor", "Smaller"},
+               {"tam_padrao", "Default size"},
+               {"velocidade", "Speed"},
+               {"mais_rapido", "Faster"},
+               {"mais_devagar", "Slower"},
+               {"vel_padrao", "Default speed"},
+               {"imagens", "Images"},
+               {"intervalo", "Switch interval"},
+               {"desligado", "Do not switch"},
+               {"min", "min"},
+               {"animacao", "Animation (frames)"},
+               {"ordem", "Order"},
+               {"sequencial", "Sequential"},
+               {"ordem_aleatoria", "Random"},
+               {"proxima", "Next image"},
+               {"anterior", "Previous image"},
+               {"escolher", "Choose image"},
+               {"recarregar", "Reload folder"},
+               {"espelhamento", "Flip when turning"},
+               {"monitor", "Monitor"},
+               {"todos_monitores", "All monitors"},
+               {"prender", "Lock to this monitor"},
+               {"camada", "Display"},
+               {"na_frente", "Above all windows"},
+               {"atras", "Behind all windows"},
+               {"idioma", "Language"},
+               {"pausar", "Pause / Resume"},
+               {"sobre", "About"},
+               {"sair", "Exit"},
+               {"sobre_txt", Juntar<SOBRE_EN_TEXTO, ENDERECO_PROJETO>::valor},
+           }}},
+    Idioma{"es",
+           {{
+               {"nome", "Espanol"},
+               {"movimento", "Movimiento"},
+               {"horizontal", "Horizontal"},
+               {"vertical", "Vertical"},
+               {"aleatorio", "Aleatorio"},
+               {"parado", "Quieto"},
+               {"tamanho", "Tamano"},
+               {"maior", "Mas grande"},
+               {"menor", "Mas pequeno"},
+               {"tam_padrao", "Tamano predeterminado"},
+               {"velocidade", "Velocidad"},
+               {"mais_rapido", "Mas rapido"},
+               {"mais_devagar", "Mas lento"},
+               {"vel_padrao", "Velocidad predeterminada"},
+               {"imagens", "Imagenes"},
+               {"intervalo", "Intervalo de cambio"},
+               {"desligado", "No cambiar"},
+               {"min", "min"},
+               {"animacao", "Animacion (cuadros)"},
+               {"ordem", "Orden"},
+               {"sequencial", "Secuencial"},
+               {"ordem_aleatoria", "Aleatorio"},
+               {"proxima", "Imagen siguiente"},
+               {"anterior", "Imagen anterior"},
+               {"escolher", "Elegir imagen"},
+               {"recarregar", "Recargar carpeta"},
+               {"espelhamento", "Voltear al girar"},
+               {"monitor", "Monitor"},
+               {"todos_monitores", "Todos los monitores"},
+               {"prender", "Fijar en este monitor"},
+               {"camada", "Visualizacion"},
+               {"na_frente", "Sobre todas las ventanas"},
+               {"atras", "Detras de todas las ventanas"},
+               {"idioma", "Idioma"},
+               {"pausar", "Pausar / Continuar"},
+               {"sobre", "Acerca de"},
+               {"sair", "Salir"},
+               {"sobre_txt", Juntar<SOBRE_ES_TEXTO, ENDERECO_PROJETO>::valor},
+           }}},
+    Idioma{"fr",
+           {{
+               {"nome", "Francais"},
+               {"movimento", "Mouvement"},
+               {"horizontal", "Horizontal"},
+               {"vertical", "Vertical"},
+               {"aleatorio", "Aleatoire"},
+               {"parado", "Immobile"},
+               {"tamanho", "Taille"},
+               {"maior", "Plus grand"},
+               {"menor", "Plus petit"},
+               {"tam_padrao", "Taille par defaut"},
+               {"velocidade", "Vitesse"},
+               {"mais_rapido", "Plus rapide"},
+               {"mais_devagar", "Plus lent"},
+               {"vel_padrao", "Vitesse par defaut"},
+               {"imagens", "Images"},
+               {"intervalo", "Intervalle de changement"},
+               {"desligado", "Ne pas changer"},
+               {"min", "min"},
+               {"animacao", "Animation (images)"},
+               {"ordem", "Ordre"},
+               {"sequencial", "Sequentiel"},
+               {"ordem_aleatoria", "Aleatoire"},
+               {"proxima", "Image suivante"},
+               {"anterior", "Image precedente"},
+               {"escolher", "Choisir une image"},
+               {"recarregar", "Recharger le dossier"},
+               {"espelhamento", "Retourner au demi-tour"},
+               {"monitor", "Ecran"},
+               {"todos_monitores", "Tous les ecrans"},
+               {"prender", "Fixer sur cet ecran"},
+               {"camada", "Affichage"},
+               {"na_frente", "Au-dessus des fenetres"},
+               {"atras", "Derriere les fenetres"},
+               {"idioma", "Langue"},
+               {"pausar", "Pause / Reprendre"},
+               {"sobre", "A propos"},
+               {"sair", "Quitter"},
+               {"sobre_txt", Juntar<SOBRE_FR_TEXTO, ENDERECO_PROJETO>::valor},
+           }}},
+    Idioma{"it",
+           {{
+               {"nome", "Italiano"},
+               {"movimento", "Movimento"},
+               {"horizontal", "Orizzontale"},
+               {"vertical", "Verticale"},
+               {"aleatorio", "Casuale"},
+               {"parado", "Fermo"},
+               {"tamanho", "Dimensione"},
+               {"maior", "Piu grande"},
+               {"menor", "Piu piccolo"},
+               {"tam_padrao", "Dimensione predefinita"},
+               {"velocidade", "Velocita"},
+               {"mais_rapido", "Piu veloce"},
+               {"mais_devagar", "Piu lento"},
+               {"vel_padrao", "Velocita predefinita"},
+               {"imagens", "Immagini"},
+               {"intervalo", "Intervallo di cambio"},
+               {"desligado", "Non cambiare"},
+               {"min", "min"},
+               {"animacao", "Animazione (fotogrammi)"},
+               {"ordem", "Ordine"},
+               {"sequencial", "Sequenziale"},
+               {"ordem_aleatoria", "Casuale"},
+               {"proxima", "Immagine successiva"},
+               {"anterior", "Immagine precedente"},
+               {"escolher", "Scegli immagine"},
+               {"recarregar", "Ricarica cartella"},
+               {"espelhamento", "Specchia al giro"},
+               {"monitor", "Monitor"},
+               {"todos_monitores", "Tutti i monitor"},
+               {"prender", "Blocca su questo monitor"},
+               {"camada", "Visualizzazione"},
+               {"na_frente", "Sopra tutte le finestre"},
+               {"atras", "Dietro tutte le finestre"},
+               {"idioma", "Lingua"},
+               {"pausar", "Pausa / Riprendi"},
+               {"sobre", "Informazioni"},
+               {"sair", "Esci"},
+               {"sobre_txt", Juntar<SOBRE_IT_TEXTO, ENDERECO_PROJETO>::valor},
+           }}},
 }};
 
 bool e_codigo_idioma(std::string_view s) {
@@ -303,7 +312,8 @@ std::string texto_sobre(std::string_view idi) {
     r.reserve(modelo.size() + 32);
     std::size_t i = 0, usados = 0;
     while (i < modelo.size()) {
-        const std::size_t p = usados < std::size(valores) ? modelo.find("%s", i) : std::string::npos;
+        const std::size_t p =
+            usados < std::size(valores) ? modelo.find("%s", i) : std::string::npos;
         if (p == std::string::npos) {
             r.append(modelo, i, std::string::npos);
             break;
@@ -317,12 +327,18 @@ std::string texto_sobre(std::string_view idi) {
 
 std::string idioma_de_langid(unsigned langid) {
     switch (langid & 0x3FFu) {
-    case 0x16: return "pt";
-    case 0x09: return "en";
-    case 0x0A: return "es";
-    case 0x0C: return "fr";
-    case 0x10: return "it";
-    default: return "en";
+    case 0x16:
+        return "pt";
+    case 0x09:
+        return "en";
+    case 0x0A:
+        return "es";
+    case 0x0C:
+        return "fr";
+    case 0x10:
+        return "it";
+    default:
+        return "en";
     }
 }
 

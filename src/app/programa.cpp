@@ -21,4 +21,6 @@ std::filesystem::path pasta_base() {
     return ec ? fs::path{} : atual;
 }
 
-void ativar_dpi() { plataforma::ativar_dpi(); }
+void ativar_dpi() {
+    plataforma::ativar_dpi();
+}

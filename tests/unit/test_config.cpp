@@ -14,6 +14,7 @@
 
 #include "app/config.h"
 #include "app/constantes.h"
+#include "app/programa.h"
 #include "platform/platform.h"
 
 #ifndef _WIN32
@@ -31,7 +32,7 @@ namespace {
 // ---- helpers -------------------------------------------------------------------------------
 
 class PastaTemp {
-public:
+  public:
     PastaTemp() {
         std::random_device rd;
         caminho = fs::temp_directory_path() /
@@ -66,7 +67,8 @@ std::string resumo(const Documento& d) {
     std::string r;
     for (const auto& s : d.secoes) {
         r += "[" + s.nome + "]";
-        for (const auto& [k, v] : s.chaves) r += k + "=" + v + "|";
+        for (const auto& [k, v] : s.chaves)
+            r += k + "=" + v + "|";
     }
     return r;
 }
@@ -101,7 +103,7 @@ const std::string SECAO_PADRAO = "[zelvik]\r\n"
                                  "remover_fundo = auto\r\n"
                                  "\r\n";
 
-bool e_root() {
+[[maybe_unused]] bool e_root() {
 #ifndef _WIN32
     return ::geteuid() == 0;
 #else
@@ -145,7 +147,8 @@ TEST(Cabecalho, BytesExatos) {
     ASSERT_EQ(linhas.size(), 28u);
     EXPECT_EQ(linhas[2], "; " + std::string(ENDERECO_PROJETO));
     std::string esperado;
-    for (const auto& l : linhas) esperado += l + "\r\n";
+    for (const auto& l : linhas)
+        esperado += l + "\r\n";
 
     const std::string real(CABECALHO_INI);
     ASSERT_EQ(real.size(), esperado.size());
@@ -167,7 +170,8 @@ TEST(Cabecalho, BytesExatos) {
             EXPECT_EQ(l[0], ';');
             ++comentarios;
         }
-        for (unsigned char c : l) EXPECT_LT(c, 0x80);
+        for (unsigned char c : l)
+            EXPECT_LT(c, 0x80);
         pos = fim + 2;
     }
     EXPECT_EQ(comentarios, 27);
@@ -213,9 +217,11 @@ const CasoLeitura CASOS_LEITURA[] = {
     {"cr_cr_e_duas_linhas", "[s]\r\ra=1", "[s]a=1|"},
     {"linhas_vazias_e_brancas", "\n   \n\t\n[s]\n \t \na=1\n", "[s]a=1|"},
     {"comentarios", "[s]\n;a=1\n#b=2\n   ; c=3\n\t# d=4\ne=5", "[s]e=5|"},
-    {"comentario_atras_do_valor", "[s]\nm = vertical ; nota\nn = b # c", "[s]m=vertical ; nota|n=b # c|"},
+    {"comentario_atras_do_valor", "[s]\nm = vertical ; nota\nn = b # c",
+     "[s]m=vertical ; nota|n=b # c|"},
     {"chave_e_valor_aparados", "[s]\n  Chave   =   v  w  \t", "[s]chave=v  w|"},
-    {"chaves_minusculas_valores_nao", "[s]\nIDIOMA = EN\nMoViMeNtO = Vertical", "[s]idioma=EN|movimento=Vertical|"},
+    {"chaves_minusculas_valores_nao", "[s]\nIDIOMA = EN\nMoViMeNtO = Vertical",
+     "[s]idioma=EN|movimento=Vertical|"},
     {"igual_ou_dois_pontos_o_primeiro", "[s]\na: b = c\nd = e: f", "[s]a=b = c|d=e: f|"},
     {"valor_vazio", "[s]\na =\nb=", "[s]a=|b=|"},
     {"chave_vazia_ignorada", "[s]\n= x\n : y\nb=1", "[s]b=1|"},
@@ -268,36 +274,35 @@ TEST(Escrita, FormatoCompleto) {
             "[multi]\nv = um\n  dois\n\ttres\nw =\n",
             d);
     d.garantir("multi").definir("crlf", "a\r\nb\rc");
-    const std::string esperado = std::string(CABECALHO_INI) +
-                                 "[zelvik]\r\n"
-                                 "idioma = auto\r\n"
-                                 "tamanho_pct = 18.5\r\n"
-                                 "movimento = Vertical\r\n"
-                                 "espelhamento = nao\r\n"
-                                 "intervalo_min = 3.0\r\n"
-                                 "ordem = sequencial\r\n"
-                                 "monitor = todos\r\n"
-                                 "monitor_id = \r\n"
-                                 "velocidade = 2.0\r\n"
-                                 "camada = frente\r\n"
-                                 "bandeja = sim\r\n"
-                                 "remover_fundo = auto\r\n"
-                                 "extra = x\r\n"
-                                 "\r\n"
-                                 "[outra]\r\n"
-                                 "b = 2\r\n"
-                                 "\r\n"
-                                 "[vazia]\r\n"
-                                 "\r\n"
-                                 "[multi]\r\n"
-                                 "v = um\r\n"
-                                 "\tdois\r\n"
-                                 "\ttres\r\n"
-                                 "w = \r\n"
-                                 "crlf = a\r\n"
-                                 "\tb\r\n"
-                                 "\tc\r\n"
-                                 "\r\n";
+    const std::string esperado = std::string(CABECALHO_INI) + "[zelvik]\r\n"
+                                                              "idioma = auto\r\n"
+                                                              "tamanho_pct = 18.5\r\n"
+                                                              "movimento = Vertical\r\n"
+                                                              "espelhamento = nao\r\n"
+                                                              "intervalo_min = 3.0\r\n"
+                                                              "ordem = sequencial\r\n"
+                                                              "monitor = todos\r\n"
+                                                              "monitor_id = \r\n"
+                                                              "velocidade = 2.0\r\n"
+                                                              "camada = frente\r\n"
+                                                              "bandeja = sim\r\n"
+                                                              "remover_fundo = auto\r\n"
+                                                              "extra = x\r\n"
+                                                              "\r\n"
+                                                              "[outra]\r\n"
+                                                              "b = 2\r\n"
+                                                              "\r\n"
+                                                              "[vazia]\r\n"
+                                                              "\r\n"
+                                                              "[multi]\r\n"
+                                                              "v = um\r\n"
+                                                              "\tdois\r\n"
+                                                              "\ttres\r\n"
+                                                              "w = \r\n"
+                                                              "crlf = a\r\n"
+                                                              "\tb\r\n"
+                                                              "\tc\r\n"
+                                                              "\r\n";
     EXPECT_EQ(escrever_ini(d), esperado);
 }
 
@@ -333,20 +338,23 @@ TEST(Escrita, IdaEVoltaIdentica) {
                                 "tamanho_pct = 25,5\r\n"
                                 "[z]\rq=\r[zelvik]\rvelocidade=nan\r";
     verificar_ponto_fixo(exemplo);
-    for (const auto& c : CASOS_LEITURA) verificar_ponto_fixo(c.entrada);
+    for (const auto& c : CASOS_LEITURA)
+        verificar_ponto_fixo(c.entrada);
 }
 
 TEST(Escrita, IdaEVoltaAleatoria) {
     // Texts built from the pieces that matter to the rules; every one must reach a fixed point.
     const std::vector<std::string> pecas = {
-        "[", "]", "=", ":", ";", "#", " ", "  ", "\t", "\r", "\n", "\r\n", "a", "B", "zelvik",
-        "idioma", "\xff", "\xEF\xBB\xBF", "\v", "\f", "%s", "[zelvik]\n", "\0"s, "x = y\n", "  z\n"};
+        "[",  "]",  "=",    ":",          ";",   "#",       " ",      "  ",   "\t",
+        "\r", "\n", "\r\n", "a",          "B",   "zelvik",  "idioma", "\xff", "\xEF\xBB\xBF",
+        "\v", "\f", "%s",   "[zelvik]\n", "\0"s, "x = y\n", "  z\n"};
     std::mt19937 g(12345);
     std::uniform_int_distribution<std::size_t> qual(0, pecas.size() - 1);
     std::uniform_int_distribution<int> quantas(0, 40);
     for (int i = 0; i < 3000; ++i) {
         std::string s;
-        for (int n = quantas(g); n > 0; --n) s += pecas[qual(g)];
+        for (int n = quantas(g); n > 0; --n)
+            s += pecas[qual(g)];
         verificar_ponto_fixo(s);
         if (HasFatalFailure()) return;
     }
@@ -365,20 +373,68 @@ struct CasoNumero {
 TEST(Numero, Gramatica) {
     const double NAN_ = std::numeric_limits<double>::quiet_NaN();
     const CasoNumero casos[] = {
-        {"0", 0}, {"7", 7}, {"  7  ", 7}, {"\t7\r\n", 7}, {"+5", 5}, {"-5", -5}, {"2.5", 2.5},
-        {".5", 0.5}, {"5.", 5}, {"-.5", -0.5}, {"+5.e1", 50}, {"1e2", 100}, {"1E+2", 100},
-        {"1e-2", 0.01}, {"00012", 12}, {"1e400", INF}, {"-1e400", -INF}, {"1e-400", 0},
-        {"123456789e-99999999999999999999", 0}, {"0.000000001e99999999999999999999", INF},
-        {"inf", INF}, {"-inf", -INF}, {"+Infinity", INF}, {"INF", INF}, {"iNfInItY", INF},
-        {"nan", NAN_}, {"NaN", NAN_}, {"-nan", NAN_}, {" +NAN ", NAN_},
+        {"0", 0},
+        {"7", 7},
+        {"  7  ", 7},
+        {"\t7\r\n", 7},
+        {"+5", 5},
+        {"-5", -5},
+        {"2.5", 2.5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"-.5", -0.5},
+        {"+5.e1", 50},
+        {"1e2", 100},
+        {"1E+2", 100},
+        {"1e-2", 0.01},
+        {"00012", 12},
+        {"1e400", INF},
+        {"-1e400", -INF},
+        {"1e-400", 0},
+        {"123456789e-99999999999999999999", 0},
+        {"0.000000001e99999999999999999999", INF},
+        {"inf", INF},
+        {"-inf", -INF},
+        {"+Infinity", INF},
+        {"INF", INF},
+        {"iNfInItY", INF},
+        {"nan", NAN_},
+        {"NaN", NAN_},
+        {"-nan", NAN_},
+        {" +NAN ", NAN_},
         // does not read
-        {"", NAO_LE}, {"   ", NAO_LE}, {".", NAO_LE}, {"+", NAO_LE}, {"-", NAO_LE},
-        {"e5", NAO_LE}, {"5e", NAO_LE}, {"5e+", NAO_LE}, {"5e1.5", NAO_LE}, {"1.000.5", NAO_LE},
-        {"5..0", NAO_LE}, {"1,5", NAO_LE}, {"--5", NAO_LE}, {"+-5", NAO_LE}, {"5 5", NAO_LE},
-        {"5x", NAO_LE}, {"x5", NAO_LE}, {"0x10", NAO_LE}, {"1_000", NAO_LE}, {"infinit", NAO_LE},
-        {"infinityy", NAO_LE}, {"nan(1)", NAO_LE}, {"na", NAO_LE}, {"in f", NAO_LE},
-        {"abc", NAO_LE}, {"- 5", NAO_LE}, {"5%", NAO_LE}, {"\xd9\xa1", NAO_LE},
-        {"\xef\xbc\x95", NAO_LE}, {"\xc2\xa0" "5", NAO_LE},
+        {"", NAO_LE},
+        {"   ", NAO_LE},
+        {".", NAO_LE},
+        {"+", NAO_LE},
+        {"-", NAO_LE},
+        {"e5", NAO_LE},
+        {"5e", NAO_LE},
+        {"5e+", NAO_LE},
+        {"5e1.5", NAO_LE},
+        {"1.000.5", NAO_LE},
+        {"5..0", NAO_LE},
+        {"1,5", NAO_LE},
+        {"--5", NAO_LE},
+        {"+-5", NAO_LE},
+        {"5 5", NAO_LE},
+        {"5x", NAO_LE},
+        {"x5", NAO_LE},
+        {"0x10", NAO_LE},
+        {"1_000", NAO_LE},
+        {"infinit", NAO_LE},
+        {"infinityy", NAO_LE},
+        {"nan(1)", NAO_LE},
+        {"na", NAO_LE},
+        {"in f", NAO_LE},
+        {"abc", NAO_LE},
+        {"- 5", NAO_LE},
+        {"5%", NAO_LE},
+        {"\xd9\xa1", NAO_LE},
+        {"\xef\xbc\x95", NAO_LE},
+        {"\xc2\xa0"
+         "5",
+         NAO_LE},
     };
     for (const auto& c : casos) {
         const std::optional<double> v = ler_numero(c.texto);
@@ -405,11 +461,12 @@ TEST(Numero, Limitar) {
     struct {
         double v, mn, mx, esperado;
     } casos[] = {
-        {25.5, 4, 60, 25.5}, {4, 4, 60, 4},     {60, 4, 60, 60},   {1.5, 4, 60, 4},
-        {61, 4, 60, 60},     {NAN_, 4, 60, 60}, {INF, 4, 60, 60},  {-INF, 4, 60, 4},
+        {25.5, 4, 60, 25.5}, {4, 4, 60, 4},     {60, 4, 60, 60},  {1.5, 4, 60, 4},
+        {61, 4, 60, 60},     {NAN_, 4, 60, 60}, {INF, 4, 60, 60}, {-INF, 4, 60, 4},
         {-0.0, 0, 1440, 0},  {5, 10, 0, 10}, // upper bound first, then the lower one wins
     };
-    for (const auto& c : casos) EXPECT_EQ(limitar(c.v, c.mn, c.mx), c.esperado) << c.v;
+    for (const auto& c : casos)
+        EXPECT_EQ(limitar(c.v, c.mn, c.mx), c.esperado) << c.v;
 }
 
 TEST(Numero, FormatarFixo) {
@@ -435,7 +492,8 @@ TEST(Numero, FormatarFixo) {
         {1e20, 1, "100000000000000000000.0"},
         {2.0, 0, "2"},
     };
-    for (const auto& c : casos) EXPECT_EQ(formatar_fixo(c.v, c.casas), c.esperado) << c.v;
+    for (const auto& c : casos)
+        EXPECT_EQ(formatar_fixo(c.v, c.casas), c.esperado) << c.v;
 #ifndef _WIN32
     // Same as printf in the C locale for many values.
     std::mt19937_64 g(7);
@@ -498,7 +556,7 @@ TEST(Numero, NaoDependeDoLocale) {
 // ---- accessors -----------------------------------------------------------------------------
 
 class Acessores : public ::testing::Test {
-protected:
+  protected:
     // A store that never finds a file; values are put straight into its document.
     Config cfg{fs::path("nao") / "existe" / "config.ini"};
     void por(std::string_view chave, std::string valor) {
@@ -512,15 +570,24 @@ TEST_F(Acessores, Num) {
         const char* texto;
         double mn, mx, esperado;
     } casos[] = {
-        {"tamanho_pct", "25,5", 4, 60, 25.5},      {"tamanho_pct", "1,5", 4, 60, 4.0},
-        {"tamanho_pct", "1.000,5", 4, 60, 18.5},   {"tamanho_pct", "nan", 4, 60, 60.0},
-        {"tamanho_pct", "-inf", 4, 60, 4.0},       {"tamanho_pct", "  7  ", 4, 60, 7.0},
-        {"tamanho_pct", "abc", 4, 60, 18.5},       {"tamanho_pct", "", 4, 60, 18.5},
-        {"tamanho_pct", "1e400", 4, 60, 60.0},     {"tamanho_pct", "1,5e1", 4, 60, 15.0},
-        {"tamanho_pct", "18.5", 20, 60, 20.0},     {"velocidade", "nan", 0.3, 12, 12.0},
-        {"velocidade", "-inf", 0.3, 12, 0.3},      {"velocidade", "abc", 0.3, 12, 2.0},
-        {"intervalo_min", "5000", 0, 1440, 1440},  {"intervalo_min", "0.000694", 0, 1440, 0.000694},
-        {"intervalo_min", "-1", 0, 1440, 0.0},     {"intervalo_min", "x", 0, 1440, 3.0},
+        {"tamanho_pct", "25,5", 4, 60, 25.5},
+        {"tamanho_pct", "1,5", 4, 60, 4.0},
+        {"tamanho_pct", "1.000,5", 4, 60, 18.5},
+        {"tamanho_pct", "nan", 4, 60, 60.0},
+        {"tamanho_pct", "-inf", 4, 60, 4.0},
+        {"tamanho_pct", "  7  ", 4, 60, 7.0},
+        {"tamanho_pct", "abc", 4, 60, 18.5},
+        {"tamanho_pct", "", 4, 60, 18.5},
+        {"tamanho_pct", "1e400", 4, 60, 60.0},
+        {"tamanho_pct", "1,5e1", 4, 60, 15.0},
+        {"tamanho_pct", "18.5", 20, 60, 20.0},
+        {"velocidade", "nan", 0.3, 12, 12.0},
+        {"velocidade", "-inf", 0.3, 12, 0.3},
+        {"velocidade", "abc", 0.3, 12, 2.0},
+        {"intervalo_min", "5000", 0, 1440, 1440},
+        {"intervalo_min", "0.000694", 0, 1440, 0.000694},
+        {"intervalo_min", "-1", 0, 1440, 0.0},
+        {"intervalo_min", "x", 0, 1440, 3.0},
         {"intervalo_min", "0,001389", 0, 1440, 0.001389},
     };
     for (const auto& c : casos) {
@@ -535,9 +602,15 @@ TEST_F(Acessores, Opcao) {
         const char* texto;
         const char* esperado;
     } casos[] = {
-        {"horizontal", "horizontal"}, {"Vertical   ", "vertical"}, {"  PARADO", "parado"},
-        {"\taleatorio\t", "aleatorio"}, {"vertical ; nota", "horizontal"}, {"vert", "horizontal"},
-        {"", "horizontal"}, {"vertical2", "horizontal"}, {"v e r t i c a l", "horizontal"},
+        {"horizontal", "horizontal"},
+        {"Vertical   ", "vertical"},
+        {"  PARADO", "parado"},
+        {"\taleatorio\t", "aleatorio"},
+        {"vertical ; nota", "horizontal"},
+        {"vert", "horizontal"},
+        {"", "horizontal"},
+        {"vertical2", "horizontal"},
+        {"v e r t i c a l", "horizontal"},
     };
     for (const auto& c : casos) {
         por("movimento", c.texto);
@@ -556,10 +629,10 @@ TEST_F(Acessores, Sim) {
         const char* texto;
         bool esperado;
     } casos[] = {
-        {"sim", true},  {"yes", true},  {"1", true},   {"true", true},  {"oui", true},
-        {"si", true},   {"SIM", true},  {" Yes ", true}, {"TRUE", true}, {"Oui\t", true},
-        {"on", false},  {"nao", false}, {"no", false}, {"0", false},    {"", false},
-        {"sim!", false}, {"s", false},  {"y", false},  {"2", false},    {"true false", false},
+        {"sim", true},   {"yes", true},  {"1", true},     {"true", true}, {"oui", true},
+        {"si", true},    {"SIM", true},  {" Yes ", true}, {"TRUE", true}, {"Oui\t", true},
+        {"on", false},   {"nao", false}, {"no", false},   {"0", false},   {"", false},
+        {"sim!", false}, {"s", false},   {"y", false},    {"2", false},   {"true false", false},
     };
     for (const auto& c : casos) {
         por("bandeja", c.texto);
@@ -601,7 +674,8 @@ TEST(Arquivo, CasosDaEdicaoAMao) {
     Config cfg(arq);
     EXPECT_TRUE(cfg.gravavel);
     EXPECT_EQ(cfg.txt("idioma"), "en");
-    EXPECT_EQ(cfg.opcao("movimento", {"horizontal", "vertical", "aleatorio", "parado"}), "vertical");
+    EXPECT_EQ(cfg.opcao("movimento", {"horizontal", "vertical", "aleatorio", "parado"}),
+              "vertical");
     EXPECT_TRUE(cfg.sim("espelhamento"));
     EXPECT_EQ(cfg.num("tamanho_pct", 4.0, 60.0), 18.5);
     EXPECT_EQ(cfg.num("velocidade", 0.3, 12.0), 12.0);
@@ -611,25 +685,24 @@ TEST(Arquivo, CasosDaEdicaoAMao) {
     EXPECT_EQ(cfg.txt("camada"), "50%");
 
     cfg.salvar(); // the start-up save
-    const std::string esperado = std::string(CABECALHO_INI) +
-                                 "[zelvik]\r\n"
-                                 "idioma = en\r\n"
-                                 "tamanho_pct = abc\r\n"
-                                 "movimento = Vertical\r\n"
-                                 "espelhamento = SIM\r\n"
-                                 "intervalo_min = 99999\r\n"
-                                 "ordem = aleatoria ; the note\r\n"
-                                 "monitor = todos\r\n"
-                                 "monitor_id = \r\n"
-                                 "velocidade = nan\r\n"
-                                 "camada = 50%\r\n"
-                                 "bandeja = on\r\n"
-                                 "remover_fundo = auto\r\n"
-                                 "minha = coisa\r\n"
-                                 "\r\n"
-                                 "[outra]\r\n"
-                                 "nome = Valor\r\n"
-                                 "\r\n";
+    const std::string esperado = std::string(CABECALHO_INI) + "[zelvik]\r\n"
+                                                              "idioma = en\r\n"
+                                                              "tamanho_pct = abc\r\n"
+                                                              "movimento = Vertical\r\n"
+                                                              "espelhamento = SIM\r\n"
+                                                              "intervalo_min = 99999\r\n"
+                                                              "ordem = aleatoria ; the note\r\n"
+                                                              "monitor = todos\r\n"
+                                                              "monitor_id = \r\n"
+                                                              "velocidade = nan\r\n"
+                                                              "camada = 50%\r\n"
+                                                              "bandeja = on\r\n"
+                                                              "remover_fundo = auto\r\n"
+                                                              "minha = coisa\r\n"
+                                                              "\r\n"
+                                                              "[outra]\r\n"
+                                                              "nome = Valor\r\n"
+                                                              "\r\n";
     EXPECT_EQ(ler_arquivo(arq), esperado);
 
     // A change keeps everything else, in place.
@@ -657,7 +730,8 @@ TEST(Arquivo, BomEUtf8Invalido) {
     cfg.salvar();
     const std::string bytes = ler_arquivo(arq);
     EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
-    EXPECT_NE(bytes.find("\r\nnota = ol\xe1 \xff\xfe\r\n"), std::string::npos) << "kept byte for byte";
+    EXPECT_NE(bytes.find("\r\nnota = ol\xe1 \xff\xfe\r\n"), std::string::npos)
+        << "kept byte for byte";
 }
 
 TEST(Arquivo, CarregarNuncaFalha) {
@@ -682,13 +756,15 @@ TEST(Arquivo, CarregarNuncaFalha) {
         // Random bytes: whatever reads, reads; the twelve keys are always there.
         std::mt19937 g(99);
         std::string lixo(1 << 20, '\0');
-        for (char& c : lixo) c = static_cast<char>(g());
+        for (char& c : lixo)
+            c = static_cast<char>(g());
         escrever_arquivo(t / "lixo.ini", lixo);
         Config cfg(t / "lixo.ini");
         EXPECT_TRUE(cfg.gravavel);
         const Secao* prog = cfg.cp.achar("zelvik");
         ASSERT_NE(prog, nullptr);
-        for (const auto& [k, v] : PADRAO) EXPECT_NE(prog->achar(k), nullptr) << k;
+        for (const auto& [k, v] : PADRAO)
+            EXPECT_NE(prog->achar(k), nullptr) << k;
         EXPECT_EQ(&cfg.cp.secoes.front(), prog);
     }
 }
@@ -701,7 +777,8 @@ TEST(Arquivo, ArquivoGrande) {
                               "[outra]\r\nx = 1\r\ny = 2\r\n\r\n";
     std::string grande;
     grande.reserve(50u << 20);
-    while (grande.size() < (50u << 20)) grande += bloco;
+    while (grande.size() < (50u << 20))
+        grande += bloco;
     grande += "[zelvik]\nidioma = es\n";
     escrever_arquivo(t / "grande.ini", grande);
     Config cfg(t / "grande.ini");
@@ -728,8 +805,13 @@ TEST(Arquivo, ArquivoGrande) {
     // Many distinct sections and keys: the read stays linear.
     std::string muitos = "[zelvik]\n";
     for (int i = 0; i < 200000; ++i)
-        muitos.append("k").append(std::to_string(i)).append(" = ").append(std::to_string(i)).append("\n");
-    for (int i = 0; i < 50000; ++i) muitos.append("[s").append(std::to_string(i)).append("]\nk = v\n");
+        muitos.append("k")
+            .append(std::to_string(i))
+            .append(" = ")
+            .append(std::to_string(i))
+            .append("\n");
+    for (int i = 0; i < 50000; ++i)
+        muitos.append("[s").append(std::to_string(i)).append("]\nk = v\n");
     escrever_arquivo(t / "muitos.ini", muitos);
     Config cfg3(t / "muitos.ini");
     EXPECT_EQ(cfg3.cp.achar("zelvik")->chaves.size(), 12u + 200000u);
@@ -765,7 +847,8 @@ TEST(Arquivo, SomenteLeitura) {
     EXPECT_FALSE(plataforma::gravar_atomico(arq, "x"));
     EXPECT_EQ(ler_arquivo(arq), original);
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.caminho)) ++n;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.caminho))
+        ++n;
     EXPECT_EQ(n, 1u) << "no temporary file left behind";
 }
 
@@ -790,7 +873,8 @@ TEST(Arquivo, PastaSomenteLeitura) {
     EXPECT_FALSE(plataforma::gravar_atomico(pasta / "novo.ini", "x"));
     EXPECT_FALSE(fs::exists(pasta / "novo.ini"));
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta)) ++n;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta))
+        ++n;
     EXPECT_EQ(n, 1u);
 #endif
 }
@@ -864,7 +948,8 @@ TEST(Arquivo, NaoRegularesPosix) {
         EXPECT_EQ(cfg.txt("idioma"), "es");
         cfg.set("idioma", "fr");
         EXPECT_TRUE(fs::is_symlink(elo));
-        EXPECT_NE(ler_arquivo(t / "real" / "config.ini").find("idioma = fr\r\n"), std::string::npos);
+        EXPECT_NE(ler_arquivo(t / "real" / "config.ini").find("idioma = fr\r\n"),
+                  std::string::npos);
     }
 }
 #endif
@@ -888,7 +973,8 @@ TEST(GravarAtomico, EscreveERecusa) {
     EXPECT_FALSE(plataforma::gravar_atomico(t / "sem" / "pasta.ini", "x"));
 
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.caminho)) ++n;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.caminho))
+        ++n;
     EXPECT_EQ(n, 2u) << "only a.ini and d.ini; no temporary files";
 #ifndef _WIN32
     // The file keeps its own permissions across a rewrite.
@@ -904,6 +990,26 @@ TEST(GravarAtomico, EscreveERecusa) {
     EXPECT_FALSE(plataforma::gravar_atomico(arq, "x"));
     EXPECT_EQ(ler_arquivo(arq), "de novo");
 #endif
+}
+
+// ---- program directory ---------------------------------------------------------------------
+
+TEST(Programa, PastaBaseEADoExecutavel) {
+    const fs::path exe = plataforma::caminho_executavel();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(exe.stem(), "test_config");
+    const fs::path base = pasta_base();
+    EXPECT_TRUE(base.is_absolute());
+    EXPECT_TRUE(fs::is_directory(base));
+    EXPECT_TRUE(fs::equivalent(base, exe.parent_path()));
+
+    // The working directory never matters.
+    PastaTemp t;
+    const fs::path antes = fs::current_path();
+    fs::current_path(t.caminho);
+    EXPECT_EQ(pasta_base(), base);
+    EXPECT_EQ(Config().caminho, base / "config.ini");
+    fs::current_path(antes);
 }
 
 } // namespace

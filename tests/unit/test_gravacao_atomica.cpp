@@ -56,7 +56,8 @@ TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
         ASSERT_GE(filho, 0);
         if (filho == 0) {
             Config cfg(arq);
-            for (unsigned long i = 0;; ++i) cfg.set("tamanho_pct", i % 2 ? "30.0" : "20.0");
+            for (unsigned long i = 0;; ++i)
+                cfg.set("tamanho_pct", i % 2 ? "30.0" : "20.0");
         }
         ::usleep(static_cast<useconds_t>(espera_us(g)));
         ::kill(filho, SIGKILL);
@@ -83,7 +84,9 @@ TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
 
 #else
 
-TEST(GravacaoAtomica, MortoNoMeioDaEscrita) { GTEST_SKIP() << "needs fork()"; }
+TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
+    GTEST_SKIP() << "needs fork()";
+}
 
 #endif
 

@@ -24,13 +24,44 @@ std::vector<std::string> linhas(std::string_view s) {
 }
 
 const std::vector<std::string> CHAVES = {
-    "nome",       "movimento",    "horizontal",   "vertical",  "aleatorio",       "parado",
-    "tamanho",    "maior",        "menor",        "tam_padrao", "velocidade",     "mais_rapido",
-    "mais_devagar", "vel_padrao", "imagens",      "intervalo", "desligado",       "min",
-    "animacao",   "ordem",        "sequencial",   "ordem_aleatoria", "proxima",   "anterior",
-    "escolher",   "recarregar",   "espelhamento", "monitor",   "todos_monitores", "prender",
-    "camada",     "na_frente",    "atras",        "idioma",    "pausar",          "sobre",
-    "sair",       "sobre_txt",
+    "nome",
+    "movimento",
+    "horizontal",
+    "vertical",
+    "aleatorio",
+    "parado",
+    "tamanho",
+    "maior",
+    "menor",
+    "tam_padrao",
+    "velocidade",
+    "mais_rapido",
+    "mais_devagar",
+    "vel_padrao",
+    "imagens",
+    "intervalo",
+    "desligado",
+    "min",
+    "animacao",
+    "ordem",
+    "sequencial",
+    "ordem_aleatoria",
+    "proxima",
+    "anterior",
+    "escolher",
+    "recarregar",
+    "espelhamento",
+    "monitor",
+    "todos_monitores",
+    "prender",
+    "camada",
+    "na_frente",
+    "atras",
+    "idioma",
+    "pausar",
+    "sobre",
+    "sair",
+    "sobre_txt",
 };
 
 TEST(Idiomas, TabelaCompleta) {
@@ -44,7 +75,8 @@ TEST(Idiomas, TabelaCompleta) {
         for (const auto& t : IDIOMAS[i].textos) {
             EXPECT_TRUE(vistas.insert(std::string(t.chave)).second) << "duplicate " << t.chave;
             EXPECT_FALSE(t.texto.empty()) << ordem[i] << " " << t.chave;
-            for (unsigned char c : t.texto) EXPECT_LT(c, 0x80) << ordem[i] << " " << t.chave;
+            for (unsigned char c : t.texto)
+                EXPECT_LT(c, 0x80) << ordem[i] << " " << t.chave;
         }
         EXPECT_EQ(vistas, std::set<std::string>(CHAVES.begin(), CHAVES.end())) << ordem[i];
     }
@@ -109,7 +141,8 @@ TEST(Idiomas, TextosExatos) {
         {"fr", "sair", "Quitter"},
         {"it", "sair", "Esci"},
     };
-    for (const auto& c : casos) EXPECT_EQ(texto(c.idi, c.chave), c.texto) << c.idi << " " << c.chave;
+    for (const auto& c : casos)
+        EXPECT_EQ(texto(c.idi, c.chave), c.texto) << c.idi << " " << c.chave;
 }
 
 TEST(Idiomas, TextoSobre) {
@@ -138,17 +171,19 @@ TEST(Idiomas, TextoSobre) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.idi);
         const std::string modelo = texto(c.idi, "sobre_txt");
-        EXPECT_EQ(linhas(modelo), (std::vector<std::string>{"%s %s", "", c.l3, c.l4, c.l5, "", "", "",
-                                                            "", ender}));
+        EXPECT_EQ(linhas(modelo),
+                  (std::vector<std::string>{"%s %s", "", c.l3, c.l4, c.l5, "", "", "", "", ender}));
         EXPECT_FALSE(modelo.ends_with("\n"));
 
         std::string l4 = c.l4;
         l4.replace(l4.find("%s"), 2, "image");
-        EXPECT_EQ(linhas(texto_sobre(c.idi)),
-                  (std::vector<std::string>{"Zelvik 2.0.1", "", c.l3, l4, c.l5, "", "", "", "", ender}));
+        EXPECT_EQ(
+            linhas(texto_sobre(c.idi)),
+            (std::vector<std::string>{"Zelvik 2.0.1", "", c.l3, l4, c.l5, "", "", "", "", ender}));
     }
     EXPECT_TRUE(texto_sobre("en").starts_with("Zelvik 2.0.1\n\nDesktop mascot"));
-    EXPECT_EQ(linhas(texto_sobre("en"))[3], "Drop transparent PNG images into the \"image\" folder");
+    EXPECT_EQ(linhas(texto_sobre("en"))[3],
+              "Drop transparent PNG images into the \"image\" folder");
     EXPECT_EQ(texto_sobre("xx"), texto_sobre("pt"));
 }
 
@@ -164,7 +199,8 @@ TEST(Idiomas, Fallbacks) {
 }
 
 TEST(Idiomas, Codigos) {
-    for (const char* s : {"pt", "en", "es", "fr", "it"}) EXPECT_TRUE(e_codigo_idioma(s)) << s;
+    for (const char* s : {"pt", "en", "es", "fr", "it"})
+        EXPECT_TRUE(e_codigo_idioma(s)) << s;
     for (const char* s : {"PT", "En", "auto", "", "de", "pt ", " pt", "ptbr", "p"})
         EXPECT_FALSE(e_codigo_idioma(s)) << s;
 }
@@ -179,7 +215,8 @@ TEST(Idiomas, PorLangid) {
         {0x0407, "en"}, {0x0411, "en"}, {0x0000, "en"}, {0xFFFF, "en"}, {0x0016, "pt"},
         {0xFC16, "pt"}, {0x0417, "en"},
     };
-    for (const auto& c : casos) EXPECT_EQ(idioma_de_langid(c.id), c.idi) << std::hex << c.id;
+    for (const auto& c : casos)
+        EXPECT_EQ(idioma_de_langid(c.id), c.idi) << std::hex << c.id;
 }
 
 TEST(Idiomas, PorLocale) {
@@ -187,19 +224,30 @@ TEST(Idiomas, PorLocale) {
         const char* nome;
         const char* idi;
     } casos[] = {
-        {"fr_CA.UTF-8", "fr"}, {"pt_BR.UTF-8", "pt"}, {"pt_PT", "pt"}, {"es_ES@euro", "es"},
-        {"it", "it"},          {"en_GB", "en"},       {"de_DE.UTF-8", "en"}, {"C", "en"},
-        {"C.UTF-8", "en"},     {"POSIX", "en"},       {"", "en"},       {"p", "en"},
-        {"PT_BR", "en"},       {"fr:en", "fr"},
+        {"fr_CA.UTF-8", "fr"},
+        {"pt_BR.UTF-8", "pt"},
+        {"pt_PT", "pt"},
+        {"es_ES@euro", "es"},
+        {"it", "it"},
+        {"en_GB", "en"},
+        {"de_DE.UTF-8", "en"},
+        {"C", "en"},
+        {"C.UTF-8", "en"},
+        {"POSIX", "en"},
+        {"", "en"},
+        {"p", "en"},
+        {"PT_BR", "en"},
+        {"fr:en", "fr"},
     };
-    for (const auto& c : casos) EXPECT_EQ(idioma_de_locale(c.nome), c.idi) << c.nome;
+    for (const auto& c : casos)
+        EXPECT_EQ(idioma_de_locale(c.nome), c.idi) << c.nome;
     EXPECT_EQ(idioma_de_locale(nullptr), "en");
 }
 
 #ifndef _WIN32
 // Sets the four locale variables for one test and puts them back afterwards.
 class AmbienteLocale : public ::testing::Test {
-protected:
+  protected:
     static constexpr const char* NOMES[] = {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE"};
     std::optional<std::string> antes[4];
     void SetUp() override {

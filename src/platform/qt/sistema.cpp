@@ -1,7 +1,9 @@
 // Process and file services of platform.h for Linux: plain POSIX, no Qt needed.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -33,7 +35,9 @@ void ativar_dpi() {
     ::unsetenv("QT_SCREEN_SCALE_FACTORS");
 }
 
-std::optional<unsigned> idioma_interface() { return std::nullopt; }
+std::optional<unsigned> idioma_interface() {
+    return std::nullopt;
+}
 
 namespace {
 
@@ -56,10 +60,19 @@ bool pode_escrever(const char* caminho, const struct stat& st) {
 }
 
 std::string nome_unico() {
-    static std::mt19937_64 gerador{std::random_device{}()};
-    static unsigned long long contador = 0;
-    return std::to_string(::getpid()) + "." + std::to_string(++contador) + "." +
-           std::to_string(gerador() & 0xFFFFFFFFull);
+    // Safe from any thread: O_EXCL settles the rare clash, these only make it unlikely.
+    static const unsigned long long sal = [] {
+        try {
+            return static_cast<unsigned long long>(std::random_device{}());
+        } catch (...) {
+            return static_cast<unsigned long long>(::time(nullptr));
+        }
+    }();
+    static std::atomic<unsigned long long> contador{0};
+    std::string r = std::to_string(::getpid());
+    r.append(".").append(std::to_string(sal)).append(".");
+    r.append(std::to_string(contador.fetch_add(1) + 1));
+    return r;
 }
 
 } // namespace
@@ -88,13 +101,16 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         fs::path pasta = alvo.parent_path();
         if (pasta.empty()) pasta = ".";
         struct stat sp {};
-        if (::stat(pasta.c_str(), &sp) != 0 || !S_ISDIR(sp.st_mode) || !pode_escrever(pasta.c_str(), sp))
+        if (::stat(pasta.c_str(), &sp) != 0 || !S_ISDIR(sp.st_mode) ||
+            !pode_escrever(pasta.c_str(), sp))
             return false;
 
         fs::path temp;
         int fd = -1;
         for (int tentativa = 0; tentativa < 16 && fd < 0; ++tentativa) {
-            temp = pasta / ("." + alvo.filename().string() + "." + nome_unico() + ".tmp");
+            std::string nome = ".";
+            nome.append(alvo.filename().string()).append(".").append(nome_unico()).append(".tmp");
+            temp = pasta / nome;
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST) return false;
         }
