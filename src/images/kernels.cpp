@@ -20,14 +20,6 @@ constexpr double LANCZOS_A = 3.0;
 // Four floats in one register (GCC and Clang vector extension): one premultiplied pixel.
 typedef float v4 __attribute__((vector_size(16)));
 
-double lanczos(double x) {
-    x = std::abs(x);
-    if (x < 1e-12) return 1.0;
-    if (x >= LANCZOS_A) return 0.0;
-    const double px = std::numbers::pi * x;
-    return LANCZOS_A * std::sin(px) * std::sin(px / LANCZOS_A) / (px * px);
-}
-
 // The taps of one axis: output i reads `n[i]` inputs from `inicio[i]`, weights at i * largura.
 struct Pesos {
     std::vector<int> inicio, n;
@@ -57,10 +49,24 @@ Pesos calcular_pesos(int entrada, int saida) {
         const int x0 = std::max(static_cast<int>(std::floor(centro - suporte + 0.5)), 0);
         const int x1 = std::min(static_cast<int>(std::floor(centro + suporte + 0.5)), entrada);
         int n = std::min(x1 - x0, p.largura);
+        // lanczos(t) = 3 sin(pi t) sin(pi t / 3) / (pi t)^2 at t = t0 + k / fs: both sines advance
+        // by a fixed angle per tap, so they come from rotations instead of two sin calls per tap.
+        const double t0 = (x0 - centro + 0.5) / fs;
+        const double da = std::numbers::pi / fs, db = da / LANCZOS_A;
+        const double cda = std::cos(da), sda = std::sin(da), cdb = std::cos(db), sdb = std::sin(db);
+        double sa = std::sin(std::numbers::pi * t0), ca = std::cos(std::numbers::pi * t0);
+        double sb = std::sin(std::numbers::pi * t0 / LANCZOS_A), cb = std::cos(std::numbers::pi * t0 / LANCZOS_A);
         double soma = 0;
         for (int k = 0; k < n; ++k) {
-            tmp[k] = lanczos((x0 + k - centro + 0.5) / fs);
+            const double t = t0 + k / fs;
+            const double at = std::abs(t);
+            if (at < 1e-9) tmp[k] = 1.0;
+            else if (at >= LANCZOS_A) tmp[k] = 0.0;
+            else tmp[k] = LANCZOS_A * sa * sb / (std::numbers::pi * std::numbers::pi * t * t);
             soma += tmp[k];
+            const double sa1 = sa * cda + ca * sda, sb1 = sb * cdb + cb * sdb;
+            ca = ca * cda - sa * sda, cb = cb * cdb - sb * sdb;
+            sa = sa1, sb = sb1;
         }
         if (n <= 0 || soma == 0.0) { // cannot happen for sane sizes; fall back to nearest
             const int c = std::clamp(static_cast<int>(centro), 0, entrada - 1);
@@ -127,7 +133,6 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     // are stored broadcast so that each tap is one multiply and one add.
     std::vector<v4> wh(ph.w.size());
     for (std::size_t i = 0; i < wh.size(); ++i) wh[i] = v4{1, 1, 1, 1} * ph.w[i];
-    const std::size_t passo = static_cast<std::size_t>(larg) * 4;
     std::vector<v4> meio(static_cast<std::size_t>(y1 - y0) * larg);
     std::vector<v4> linha(im.larg);
     for (int y = y0; y < y1; ++y) {
@@ -153,27 +158,34 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
 
     // Vertical pass, then back to straight colour.
     Imagem out(larg, alt);
-    std::vector<float> acc(passo);
-    const float* base = reinterpret_cast<const float*>(meio.data());
+    std::vector<v4> wv(pv.w.size());
+    for (std::size_t i = 0; i < wv.size(); ++i) wv[i] = v4{1, 1, 1, 1} * pv.w[i];
     for (int y = 0; y < alt; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const float* w = pv.w.data() + static_cast<std::size_t>(y) * pv.largura;
-        for (int k = 0; k < pv.n[y]; ++k) {
-            const float* s = base + static_cast<std::size_t>(pv.inicio[y] + k - y0) * passo;
-            const float wk = w[k];
-            for (std::size_t j = 0; j < passo; ++j) acc[j] += wk * s[j];
-        }
+        const v4* w = wv.data() + static_cast<std::size_t>(y) * pv.largura;
+        const v4* coluna = meio.data() + static_cast<std::size_t>(pv.inicio[y] - y0) * larg;
+        const int n = pv.n[y];
         std::uint8_t* d = out.pixel(0, y);
         for (int x = 0; x < larg; ++x) {
-            const float a = acc[4 * x + 3];
+            const v4* p = coluna + x;
+            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+                s1 += w[k + 1] * p[static_cast<std::size_t>(k + 1) * larg];
+                s2 += w[k + 2] * p[static_cast<std::size_t>(k + 2) * larg];
+                s3 += w[k + 3] * p[static_cast<std::size_t>(k + 3) * larg];
+            }
+            for (; k < n; ++k) s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+            const v4 acc = (s0 + s1) + (s2 + s3);
+            const float a = acc[3];
             if (a <= 0.0f) {
                 d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = d[4 * x + 3] = 0;
                 continue;
             }
             const float inv = 1.0f / a;
-            d[4 * x + 0] = byte_arredondado(acc[4 * x + 0] * inv);
-            d[4 * x + 1] = byte_arredondado(acc[4 * x + 1] * inv);
-            d[4 * x + 2] = byte_arredondado(acc[4 * x + 2] * inv);
+            d[4 * x + 0] = byte_arredondado(acc[0] * inv);
+            d[4 * x + 1] = byte_arredondado(acc[1] * inv);
+            d[4 * x + 2] = byte_arredondado(acc[2] * inv);
             d[4 * x + 3] = byte_arredondado(a);
         }
     }
@@ -261,9 +273,13 @@ std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, 
 // Exact separable Gaussian, truncated at ceil(4 sigma) with the weights normalised to sum 1.
 // Pixels beyond the edge repeat the edge pixel, so a constant grid stays constant. Each pass adds
 // mirrored taps pairwise, which keeps the result exactly mirror-symmetric.
+//
+// Where the whole (2r + 1) x (2r + 1) window of a pixel holds one value the result is that value,
+// so only spans of pixels near a change are computed; they go through the same element-wise loops
+// as a full pass would, so every output is identical to the full computation.
 std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g, int w, int h,
                                              double sigma) {
-    if (w <= 0 || h <= 0 || !(sigma > 0.0)) return g;
+    if (w <= 0 || h <= 0 || !(sigma > 0.0) || g.size() != static_cast<std::size_t>(w) * h) return g;
     const int r = static_cast<int>(std::ceil(4.0 * sigma));
     std::vector<double> pd(r + 1);
     double soma = 0;
@@ -278,29 +294,58 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
     std::vector<const std::uint8_t*> linhas(2 * r + 1);
     std::vector<float> col(static_cast<std::size_t>(w) + 2 * r); // vertical result, edge-padded
     std::vector<float> soma_h(w);
-    // Taps outside, pixels inside, so both passes vectorise; each pixel still sums its taps in the
-    // same order.
+    std::vector<std::uint8_t> muda(static_cast<std::size_t>(w) + 1);
     for (int y = 0; y < h; ++y) {
         for (int k = -r; k <= r; ++k)
             linhas[k + r] = g.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
-        float* c = col.data() + r;
         const std::uint8_t* l0 = linhas[r];
-        for (int x = 0; x < w; ++x) c[x] = p[0] * static_cast<float>(l0[x]);
-        for (int k = 1; k <= r; ++k) {
-            const std::uint8_t* a = linhas[r - k];
-            const std::uint8_t* b = linhas[r + k];
-            const float pk = p[k];
-            for (int x = 0; x < w; ++x) c[x] += pk * (static_cast<float>(a[x]) + static_cast<float>(b[x]));
-        }
-        for (int k = 1; k <= r; ++k) c[-k] = c[0], c[w - 1 + k] = c[w - 1];
-        float* o = soma_h.data();
-        for (int x = 0; x < w; ++x) o[x] = p[0] * c[x];
-        for (int k = 1; k <= r; ++k) {
-            const float pk = p[k];
-            for (int x = 0; x < w; ++x) o[x] += pk * (c[x - k] + c[x + k]);
-        }
         std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) d[x] = byte_arredondado(o[x]);
+
+        // muda[x]: column x's vertical window is not uniform, or the value changes from x to x + 1.
+        for (int x = 0; x < w; ++x) muda[x] = 0;
+        for (int k = 0; k <= 2 * r; ++k) {
+            const std::uint8_t* a = linhas[k];
+            for (int x = 0; x < w; ++x) muda[x] |= a[x] != l0[x];
+        }
+        for (int x = 0; x + 1 < w; ++x) muda[x] |= l0[x] != l0[x + 1];
+        muda[w] = 0;
+
+        int x = 0;
+        while (x < w) {
+            // Pixel x needs computing when a change lies within r columns of it.
+            const auto* m = static_cast<const std::uint8_t*>(std::memchr(muda.data() + x, 1, static_cast<std::size_t>(w - x)));
+            const int primeiro = m ? static_cast<int>(m - muda.data()) : w;
+            const int ini = std::max(x, primeiro - r);
+            std::memcpy(d + x, l0 + x, static_cast<std::size_t>(ini - x)); // uniform windows
+            if (ini >= w) break;
+            int fim = primeiro; // extend while changes keep coming within 2r columns
+            for (int z = primeiro; z < w && z <= fim + 2 * r; ++z)
+                if (muda[z]) fim = z;
+            const int fim_saida = std::min(w, fim + r + 1);
+
+            // Vertical pass over the columns the span reads, edge-padded where it meets an edge.
+            const int c0 = std::max(0, ini - r), c1 = std::min(w, fim_saida + r);
+            float* c = col.data() + r;
+            for (int xx = c0; xx < c1; ++xx) c[xx] = p[0] * static_cast<float>(l0[xx]);
+            for (int k = 1; k <= r; ++k) {
+                const std::uint8_t* a = linhas[r - k];
+                const std::uint8_t* b = linhas[r + k];
+                const float pk = p[k];
+                for (int xx = c0; xx < c1; ++xx) c[xx] += pk * (static_cast<float>(a[xx]) + static_cast<float>(b[xx]));
+            }
+            if (c0 == 0)
+                for (int k = 1; k <= r; ++k) c[-k] = c[0];
+            if (c1 == w)
+                for (int k = 1; k <= r; ++k) c[w - 1 + k] = c[w - 1];
+            float* o = soma_h.data();
+            for (int xx = ini; xx < fim_saida; ++xx) o[xx] = p[0] * c[xx];
+            for (int k = 1; k <= r; ++k) {
+                const float pk = p[k];
+                for (int xx = ini; xx < fim_saida; ++xx) o[xx] += pk * (c[xx - k] + c[xx + k]);
+            }
+            for (int xx = ini; xx < fim_saida; ++xx) d[xx] = byte_arredondado(o[xx]);
+            x = fim_saida;
+        }
     }
     return out;
 }
