@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "images/corridas.h"
 #include "images/kernels.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr double SIGMA_DESFOQUE = 0.6;
 
 // Distance from white (255 - min) and spread (max - min) both at most 22. Together they say
 // exactly that every channel is at least 233: with min >= 233 the spread is at most 22 anyway.
-inline bool branco(const std::uint8_t* p) { return p[0] >= 233 && p[1] >= 233 && p[2] >= 233; }
+inline bool branco(const std::uint8_t* p) { return (p[0] >= 233) & (p[1] >= 233) & (p[2] >= 233); }
 
 template <class T> void liberar(std::vector<T>& v) { std::vector<T>().swap(v); }
 
@@ -42,37 +43,41 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos, std::v
 
     if (modo != "sim" && _borda_branca(im) < BORDA_BRANCA_MIN) return false;
 
+    // Label the white mask, computed row by row from the pixels: runs of white pixels joined with
+    // the 4-neighbourhood, so neither a mask nor a label grid of the whole picture exists.
     const int w = im.larg, h = im.alt;
     const double total = static_cast<double>(n);
-    std::vector<std::uint8_t> mascara(n);
+    corridas::Rotulos r;
+    corridas::rotular(w, h, [&im, w](int y, std::uint8_t* l) {
+        const std::uint8_t* p = im.pixel(0, y);
+        for (int x = 0; x < w; ++x) l[x] = branco(p + 4 * x);
+    }, r);
     std::size_t brancos = 0;
-    for (std::size_t i = 0; i < n; ++i) brancos += (mascara[i] = branco(px + 4 * i));
+    for (const auto& c : r.corridas) brancos += static_cast<std::size_t>(c.x1 - c.x0);
     if (static_cast<double>(brancos) / total < BRANCOS_MIN) return false;
 
-    int regioes = 0;
-    std::vector<std::int32_t> rot = rotular(mascara, w, h, regioes);
-    liberar(mascara);
-
-    // Regions that meet the outermost one-pixel ring are the background.
-    std::vector<std::uint8_t> borda(static_cast<std::size_t>(regioes) + 1, 0);
-    for (int x = 0; x < w; ++x) {
-        borda[rot[x]] = 1;
-        borda[rot[static_cast<std::size_t>(h - 1) * w + x]] = 1;
+    // Regions that meet the outermost one-pixel ring are the background: runs in the first or last
+    // row, or starting in the first column, or ending in the last.
+    std::vector<std::uint8_t> borda(r.corridas.size(), 0);
+    for (std::size_t k = 0; k < r.corridas.size(); ++k) {
+        const auto& c = r.corridas[k];
+        if (c.x0 == 0 || c.x1 == w) borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
     }
-    for (int y = 0; y < h; ++y) {
-        borda[rot[static_cast<std::size_t>(y) * w]] = 1;
-        borda[rot[static_cast<std::size_t>(y) * w + w - 1]] = 1;
-    }
-    borda[0] = 0;
+    for (std::size_t k = r.linha[0]; k < r.linha[1]; ++k) borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
+    for (std::size_t k = r.linha[h - 1]; k < r.linha[h]; ++k) borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
 
-    std::vector<std::uint8_t> a(n);
+    std::vector<std::uint8_t> a(n, 255);
     std::size_t fundo = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool f = borda[rot[i]];
-        fundo += f;
-        a[i] = f ? 0 : 255;
-    }
-    liberar(rot);
+    for (int y = 0; y < h; ++y)
+        for (std::size_t k = r.linha[y]; k < r.linha[y + 1]; ++k) {
+            if (!borda[r.raiz(static_cast<std::int32_t>(k))]) continue;
+            const auto& c = r.corridas[k];
+            std::uint8_t* l = a.data() + static_cast<std::size_t>(y) * w;
+            std::fill(l + c.x0, l + c.x1, std::uint8_t{0});
+            fundo += static_cast<std::size_t>(c.x1 - c.x0);
+        }
+    r = {};
+    liberar(borda);
     const double parte = static_cast<double>(fundo) / total;
     if (parte < FUNDO_MIN || parte > MAX_FUNDO_REMOVIDO) return false;
 

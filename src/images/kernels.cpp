@@ -1,9 +1,15 @@
 #include "images/kernels.h"
 
+#include "images/corridas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,13 +17,8 @@ namespace {
 
 constexpr double LANCZOS_A = 3.0;
 
-double lanczos(double x) {
-    x = std::abs(x);
-    if (x < 1e-12) return 1.0;
-    if (x >= LANCZOS_A) return 0.0;
-    const double px = std::numbers::pi * x;
-    return LANCZOS_A * std::sin(px) * std::sin(px / LANCZOS_A) / (px * px);
-}
+// Four floats in one register (GCC and Clang vector extension): one premultiplied pixel.
+typedef float v4 __attribute__((vector_size(16)));
 
 // The taps of one axis: output i reads `n[i]` inputs from `inicio[i]`, weights at i * largura.
 struct Pesos {
@@ -48,10 +49,24 @@ Pesos calcular_pesos(int entrada, int saida) {
         const int x0 = std::max(static_cast<int>(std::floor(centro - suporte + 0.5)), 0);
         const int x1 = std::min(static_cast<int>(std::floor(centro + suporte + 0.5)), entrada);
         int n = std::min(x1 - x0, p.largura);
+        // lanczos(t) = 3 sin(pi t) sin(pi t / 3) / (pi t)^2 at t = t0 + k / fs: both sines advance
+        // by a fixed angle per tap, so they come from rotations instead of two sin calls per tap.
+        const double t0 = (x0 - centro + 0.5) / fs;
+        const double da = std::numbers::pi / fs, db = da / LANCZOS_A;
+        const double cda = std::cos(da), sda = std::sin(da), cdb = std::cos(db), sdb = std::sin(db);
+        double sa = std::sin(std::numbers::pi * t0), ca = std::cos(std::numbers::pi * t0);
+        double sb = std::sin(std::numbers::pi * t0 / LANCZOS_A), cb = std::cos(std::numbers::pi * t0 / LANCZOS_A);
         double soma = 0;
         for (int k = 0; k < n; ++k) {
-            tmp[k] = lanczos((x0 + k - centro + 0.5) / fs);
+            const double t = t0 + k / fs;
+            const double at = std::abs(t);
+            if (at < 1e-9) tmp[k] = 1.0;
+            else if (at >= LANCZOS_A) tmp[k] = 0.0;
+            else tmp[k] = LANCZOS_A * sa * sb / (std::numbers::pi * std::numbers::pi * t * t);
             soma += tmp[k];
+            const double sa1 = sa * cda + ca * sda, sb1 = sb * cdb + cb * sdb;
+            ca = ca * cda - sa * sda, cb = cb * cdb - sb * sdb;
+            sa = sa1, sb = sb1;
         }
         if (n <= 0 || soma == 0.0) { // cannot happen for sane sizes; fall back to nearest
             const int c = std::clamp(static_cast<int>(centro), 0, entrada - 1);
@@ -66,9 +81,38 @@ Pesos calcular_pesos(int entrada, int saida) {
     return p;
 }
 
+// One row of RGBA bytes to premultiplied floats: (r a, g a, b a, a).
+void premultiplicar(const std::uint8_t* s, v4* d, int n) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 rgb = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 um_a = _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
+    auto um = [&](__m128i px16) {
+        const __m128 f = _mm_cvtepi32_ps(_mm_unpacklo_epi16(px16, zero));
+        const __m128 a = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_mul_ps(f, _mm_or_ps(_mm_and_ps(a, rgb), um_a)); // (r, g, b, a) * (a, a, a, 1)
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+        const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        d[x] = reinterpret_cast<v4>(um(lo));
+        d[x + 1] = reinterpret_cast<v4>(um(_mm_unpackhi_epi64(lo, lo)));
+        d[x + 2] = reinterpret_cast<v4>(um(hi));
+        d[x + 3] = reinterpret_cast<v4>(um(_mm_unpackhi_epi64(hi, hi)));
+    }
+#endif
+    for (; x < n; ++x) {
+        const float a = s[4 * x + 3];
+        d[x] = v4{static_cast<float>(s[4 * x]), static_cast<float>(s[4 * x + 1]), static_cast<float>(s[4 * x + 2]), 1.0f} * a;
+    }
+}
+
+// Rounded half up and clamped to 0..255 (values are finite and far inside int range). The clamp
+// is done on integers so that loops over it vectorise.
 inline std::uint8_t byte_arredondado(float v) {
-    v = std::clamp(v, 0.0f, 255.0f);
-    return static_cast<std::uint8_t>(v + 0.5f);
+    const std::int32_t i = static_cast<std::int32_t>(v + 0.5f);
+    return static_cast<std::uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
 }
 
 } // namespace
@@ -85,56 +129,63 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     const int y1 = pv.inicio.back() + pv.n.back();
 
     // Horizontal pass into premultiplied float rows (colour times alpha, and alpha), so that the
-    // colour of transparent pixels carries no weight.
-    const std::size_t passo = static_cast<std::size_t>(larg) * 4;
-    std::vector<float> meio(static_cast<std::size_t>(y1 - y0) * passo);
-    std::vector<float> linha(static_cast<std::size_t>(im.larg) * 4);
+    // colour of transparent pixels carries no weight. One pixel is one 4-float vector; the weights
+    // are stored broadcast so that each tap is one multiply and one add.
+    std::vector<v4> wh(ph.w.size());
+    for (std::size_t i = 0; i < wh.size(); ++i) wh[i] = v4{1, 1, 1, 1} * ph.w[i];
+    std::vector<v4> meio(static_cast<std::size_t>(y1 - y0) * larg);
+    std::vector<v4> linha(im.larg);
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* s = im.pixel(0, y);
-        for (int x = 0; x < im.larg; ++x) {
-            const float a = s[4 * x + 3];
-            linha[4 * x + 0] = s[4 * x + 0] * a;
-            linha[4 * x + 1] = s[4 * x + 1] * a;
-            linha[4 * x + 2] = s[4 * x + 2] * a;
-            linha[4 * x + 3] = a;
-        }
-        float* d = meio.data() + static_cast<std::size_t>(y - y0) * passo;
+        premultiplicar(s, linha.data(), im.larg);
+        v4* d = meio.data() + static_cast<std::size_t>(y - y0) * larg;
         for (int x = 0; x < larg; ++x) {
-            const float* w = ph.w.data() + static_cast<std::size_t>(x) * ph.largura;
-            const float* p = linha.data() + static_cast<std::size_t>(ph.inicio[x]) * 4;
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int k = 0; k < ph.n[x]; ++k, p += 4) {
-                r += w[k] * p[0];
-                g += w[k] * p[1];
-                b += w[k] * p[2];
-                a += w[k] * p[3];
+            const v4* w = wh.data() + static_cast<std::size_t>(x) * ph.largura;
+            const v4* p = linha.data() + ph.inicio[x];
+            const int n = ph.n[x];
+            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 += w[k] * p[k];
+                s1 += w[k + 1] * p[k + 1];
+                s2 += w[k + 2] * p[k + 2];
+                s3 += w[k + 3] * p[k + 3];
             }
-            d[4 * x + 0] = r, d[4 * x + 1] = g, d[4 * x + 2] = b, d[4 * x + 3] = a;
+            for (; k < n; ++k) s0 += w[k] * p[k];
+            d[x] = (s0 + s1) + (s2 + s3);
         }
     }
 
     // Vertical pass, then back to straight colour.
     Imagem out(larg, alt);
-    std::vector<float> acc(passo);
+    std::vector<v4> wv(pv.w.size());
+    for (std::size_t i = 0; i < wv.size(); ++i) wv[i] = v4{1, 1, 1, 1} * pv.w[i];
     for (int y = 0; y < alt; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        const float* w = pv.w.data() + static_cast<std::size_t>(y) * pv.largura;
-        for (int k = 0; k < pv.n[y]; ++k) {
-            const float* s = meio.data() + static_cast<std::size_t>(pv.inicio[y] + k - y0) * passo;
-            const float wk = w[k];
-            for (std::size_t j = 0; j < passo; ++j) acc[j] += wk * s[j];
-        }
+        const v4* w = wv.data() + static_cast<std::size_t>(y) * pv.largura;
+        const v4* coluna = meio.data() + static_cast<std::size_t>(pv.inicio[y] - y0) * larg;
+        const int n = pv.n[y];
         std::uint8_t* d = out.pixel(0, y);
         for (int x = 0; x < larg; ++x) {
-            const float a = acc[4 * x + 3];
+            const v4* p = coluna + x;
+            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+                s1 += w[k + 1] * p[static_cast<std::size_t>(k + 1) * larg];
+                s2 += w[k + 2] * p[static_cast<std::size_t>(k + 2) * larg];
+                s3 += w[k + 3] * p[static_cast<std::size_t>(k + 3) * larg];
+            }
+            for (; k < n; ++k) s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+            const v4 acc = (s0 + s1) + (s2 + s3);
+            const float a = acc[3];
             if (a <= 0.0f) {
                 d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = d[4 * x + 3] = 0;
                 continue;
             }
             const float inv = 1.0f / a;
-            d[4 * x + 0] = byte_arredondado(acc[4 * x + 0] * inv);
-            d[4 * x + 1] = byte_arredondado(acc[4 * x + 1] * inv);
-            d[4 * x + 2] = byte_arredondado(acc[4 * x + 2] * inv);
+            d[4 * x + 0] = byte_arredondado(acc[0] * inv);
+            d[4 * x + 1] = byte_arredondado(acc[1] * inv);
+            d[4 * x + 2] = byte_arredondado(acc[2] * inv);
             d[4 * x + 3] = byte_arredondado(a);
         }
     }
@@ -222,9 +273,13 @@ std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, 
 // Exact separable Gaussian, truncated at ceil(4 sigma) with the weights normalised to sum 1.
 // Pixels beyond the edge repeat the edge pixel, so a constant grid stays constant. Each pass adds
 // mirrored taps pairwise, which keeps the result exactly mirror-symmetric.
+//
+// Where the whole (2r + 1) x (2r + 1) window of a pixel holds one value the result is that value,
+// so only spans of pixels near a change are computed; they go through the same element-wise loops
+// as a full pass would, so every output is identical to the full computation.
 std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g, int w, int h,
                                              double sigma) {
-    if (w <= 0 || h <= 0 || !(sigma > 0.0)) return g;
+    if (w <= 0 || h <= 0 || !(sigma > 0.0) || g.size() != static_cast<std::size_t>(w) * h) return g;
     const int r = static_cast<int>(std::ceil(4.0 * sigma));
     std::vector<double> pd(r + 1);
     double soma = 0;
@@ -238,89 +293,83 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
     std::vector<std::uint8_t> out(g.size());
     std::vector<const std::uint8_t*> linhas(2 * r + 1);
     std::vector<float> col(static_cast<std::size_t>(w) + 2 * r); // vertical result, edge-padded
+    std::vector<float> soma_h(w);
+    std::vector<std::uint8_t> muda(static_cast<std::size_t>(w) + 1);
     for (int y = 0; y < h; ++y) {
         for (int k = -r; k <= r; ++k)
             linhas[k + r] = g.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
-        float* c = col.data() + r;
-        for (int x = 0; x < w; ++x) {
-            float v = p[0] * linhas[r][x];
-            for (int k = 1; k <= r; ++k)
-                v += p[k] * (static_cast<float>(linhas[r - k][x]) + static_cast<float>(linhas[r + k][x]));
-            c[x] = v;
-        }
-        for (int k = 1; k <= r; ++k) c[-k] = c[0], c[w - 1 + k] = c[w - 1];
+        const std::uint8_t* l0 = linhas[r];
         std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) {
-            float v = p[0] * c[x];
-            for (int k = 1; k <= r; ++k) v += p[k] * (c[x - k] + c[x + k]);
-            d[x] = byte_arredondado(v);
+
+        // muda[x]: column x's vertical window is not uniform, or the value changes from x to x + 1.
+        for (int x = 0; x < w; ++x) muda[x] = 0;
+        for (int k = 0; k <= 2 * r; ++k) {
+            const std::uint8_t* a = linhas[k];
+            for (int x = 0; x < w; ++x) muda[x] |= a[x] != l0[x];
+        }
+        for (int x = 0; x + 1 < w; ++x) muda[x] |= l0[x] != l0[x + 1];
+        muda[w] = 0;
+
+        int x = 0;
+        while (x < w) {
+            // Pixel x needs computing when a change lies within r columns of it.
+            const auto* m = static_cast<const std::uint8_t*>(std::memchr(muda.data() + x, 1, static_cast<std::size_t>(w - x)));
+            const int primeiro = m ? static_cast<int>(m - muda.data()) : w;
+            const int ini = std::max(x, primeiro - r);
+            std::memcpy(d + x, l0 + x, static_cast<std::size_t>(ini - x)); // uniform windows
+            if (ini >= w) break;
+            int fim = primeiro; // extend while changes keep coming within 2r columns
+            for (int z = primeiro; z < w && z <= fim + 2 * r; ++z)
+                if (muda[z]) fim = z;
+            const int fim_saida = std::min(w, fim + r + 1);
+
+            // Vertical pass over the columns the span reads, edge-padded where it meets an edge.
+            const int c0 = std::max(0, ini - r), c1 = std::min(w, fim_saida + r);
+            float* c = col.data() + r;
+            for (int xx = c0; xx < c1; ++xx) c[xx] = p[0] * static_cast<float>(l0[xx]);
+            for (int k = 1; k <= r; ++k) {
+                const std::uint8_t* a = linhas[r - k];
+                const std::uint8_t* b = linhas[r + k];
+                const float pk = p[k];
+                for (int xx = c0; xx < c1; ++xx) c[xx] += pk * (static_cast<float>(a[xx]) + static_cast<float>(b[xx]));
+            }
+            if (c0 == 0)
+                for (int k = 1; k <= r; ++k) c[-k] = c[0];
+            if (c1 == w)
+                for (int k = 1; k <= r; ++k) c[w - 1 + k] = c[w - 1];
+            float* o = soma_h.data();
+            for (int xx = ini; xx < fim_saida; ++xx) o[xx] = p[0] * c[xx];
+            for (int k = 1; k <= r; ++k) {
+                const float pk = p[k];
+                for (int xx = ini; xx < fim_saida; ++xx) o[xx] += pk * (c[xx - k] + c[xx + k]);
+            }
+            for (int xx = ini; xx < fim_saida; ++xx) d[xx] = byte_arredondado(o[xx]);
+            x = fim_saida;
         }
     }
     return out;
 }
 
-// Two-pass labelling over runs: pass one gives every run of a row a provisional label and joins
-// it with the runs of the row above that it overlaps (a shared column, so only 4-neighbours);
-// pass two maps the provisional labels to 1..n in order of first appearance. No recursion.
+// Labelling over horizontal runs (see corridas.h), then every run's cells get the final label of
+// its region, 1..n in order of first appearance.
 std::vector<std::int32_t> rotular(const std::vector<std::uint8_t>& mascara, int w, int h, int& n) {
     n = 0;
     std::vector<std::int32_t> rot(mascara.size(), 0);
-    if (w <= 0 || h <= 0) return rot;
-
-    std::vector<std::int32_t> pai{0}; // union-find over provisional labels; the root is the smallest
-    auto raiz = [&pai](std::int32_t a) {
-        std::int32_t r = a;
-        while (pai[r] != r) r = pai[r];
-        while (pai[a] != r) {
-            const std::int32_t s = pai[a];
-            pai[a] = r;
-            a = s;
-        }
-        return r;
-    };
-    auto unir = [&](std::int32_t a, std::int32_t b) {
-        a = raiz(a), b = raiz(b);
-        if (a == b) return;
-        if (a < b) pai[b] = a;
-        else pai[a] = b;
-    };
-
-    struct Corrida { int x0, x1; std::int32_t rotulo; };
-    std::vector<Corrida> acima, atual;
-    for (int y = 0; y < h; ++y) {
+    if (w <= 0 || h <= 0 || mascara.size() != static_cast<std::size_t>(w) * h) return rot;
+    corridas::Rotulos r;
+    corridas::rotular(w, h, [&](int y, std::uint8_t* l) {
         const std::uint8_t* m = mascara.data() + static_cast<std::size_t>(y) * w;
-        std::int32_t* l = rot.data() + static_cast<std::size_t>(y) * w;
-        atual.clear();
-        std::size_t j = 0; // first run above that may still overlap
-        for (int x = 0; x < w;) {
-            if (!m[x]) {
-                ++x;
-                continue;
-            }
-            const int x0 = x;
-            while (x < w && m[x]) ++x;
-            std::int32_t r = 0;
-            while (j < acima.size() && acima[j].x1 <= x0) ++j;
-            for (std::size_t k = j; k < acima.size() && acima[k].x0 < x; ++k) {
-                if (r == 0) r = acima[k].rotulo;
-                else unir(r, acima[k].rotulo);
-            }
-            if (r == 0) {
-                r = static_cast<std::int32_t>(pai.size());
-                pai.push_back(r);
-            }
-            std::fill(l + x0, l + x, r);
-            atual.push_back({x0, x, r});
+        for (int x = 0; x < w; ++x) l[x] = m[x] != 0;
+    }, r);
+    std::vector<std::int32_t> final_(r.corridas.size());
+    for (std::size_t k = 0; k < final_.size(); ++k) {
+        const std::int32_t raiz = r.raiz(static_cast<std::int32_t>(k));
+        final_[k] = raiz == static_cast<std::int32_t>(k) ? ++n : final_[raiz];
+    }
+    for (int y = 0; y < h; ++y)
+        for (std::size_t k = r.linha[y]; k < r.linha[y + 1]; ++k) {
+            std::int32_t* l = rot.data() + static_cast<std::size_t>(y) * w;
+            std::fill(l + r.corridas[k].x0, l + r.corridas[k].x1, final_[k]);
         }
-        std::swap(acima, atual);
-    }
-
-    std::vector<std::int32_t> final_(pai.size(), 0);
-    for (std::size_t k = 1; k < pai.size(); ++k) {
-        const std::int32_t r = raiz(static_cast<std::int32_t>(k));
-        if (r == static_cast<std::int32_t>(k)) final_[k] = ++n;
-        else final_[k] = final_[r];
-    }
-    for (auto& v : rot) v = final_[v];
     return rot;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <random>
 #include <vector>
@@ -229,6 +230,45 @@ TEST(DesfoqueGaussiano, BordaRepeteOPixelDaBorda) {
         EXPECT_EQ(d[y * 10 + 1], 43); // 255 (w1 + w2 + w3) = 42.86
         EXPECT_EQ(d[y * 10 + 2], 1);  // 0.66 rounds up
         EXPECT_EQ(d[y * 10 + 3], 0);
+    }
+}
+
+TEST(DesfoqueGaussiano, IgualAoCalculoDiretoEmTodoPixel) {
+    // Plain per-pixel reference with the same arithmetic; the kernel skips uniform windows and must
+    // still agree exactly, near edges, corners and isolated changes included.
+    const double sigma = 0.6;
+    const int r = 3;
+    double soma = 0;
+    std::vector<double> pd(r + 1);
+    for (int k = 0; k <= r; ++k) pd[k] = std::exp(-(k * k) / (2 * sigma * sigma)), soma += k ? 2 * pd[k] : pd[k];
+    std::vector<float> p(r + 1);
+    for (int k = 0; k <= r; ++k) p[k] = static_cast<float>(pd[k] / soma);
+    std::mt19937 rng(5);
+    for (int caso = 0; caso < 200; ++caso) {
+        const int w = 1 + static_cast<int>(rng() % 30), h = 1 + static_cast<int>(rng() % 30);
+        std::vector<std::uint8_t> g(static_cast<std::size_t>(w) * h, (rng() % 2) ? 255 : 0);
+        const int mudancas = static_cast<int>(rng() % 6);
+        for (int m = 0; m < mudancas; ++m) { // a few blocks or single pixels of another value
+            const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h);
+            const int x1 = std::min(w, x0 + 1 + static_cast<int>(rng() % 8)), y1 = std::min(h, y0 + 1 + static_cast<int>(rng() % 8));
+            const std::uint8_t v = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : (rng() % 2) * 255);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) g[y * w + x] = v;
+        }
+        auto at = [&](int x, int y) { return static_cast<float>(g[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]); };
+        const auto d = desfoque_gaussiano(g, w, h, sigma);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto col = [&](int cx) {
+                    float c = p[0] * at(cx, y);
+                    for (int k = 1; k <= r; ++k) c += p[k] * (at(cx, y - k) + at(cx, y + k));
+                    return c;
+                };
+                float o = p[0] * col(x);
+                for (int k = 1; k <= r; ++k) o += p[k] * (col(x - k) + col(x + k));
+                const int esperado = std::clamp(static_cast<int>(o + 0.5f), 0, 255);
+                ASSERT_EQ(d[y * w + x], esperado) << w << "x" << h << " at " << x << "," << y;
+            }
     }
 }
 
