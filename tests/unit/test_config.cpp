@@ -997,7 +997,7 @@ TEST(GravarAtomico, EscreveERecusa) {
 TEST(Programa, PastaBaseEADoExecutavel) {
     const fs::path exe = plataforma::caminho_executavel();
     ASSERT_FALSE(exe.empty());
-    EXPECT_EQ(exe.stem(), "test_config");
+    EXPECT_EQ(exe.stem(), "unit_test_config");
     const fs::path base = pasta_base();
     EXPECT_TRUE(base.is_absolute());
     EXPECT_TRUE(fs::is_directory(base));
