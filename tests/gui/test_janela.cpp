@@ -202,6 +202,8 @@ TEST_F(Janela_, ShowAtOldPositionAfterMoveGoesBack) {
 TEST_F(Janela_, NewSpriteChangesSizeAndShapeAndSameSpriteOnlyMoves) {
     mostrar(*j, *sprite, 100, 100);
     ASSERT_TRUE(na_tela(100, 100));
+    mover(*j, 110, 100); // from the first move on, Qt hears of geometry changes only from mostrar
+    ASSERT_TRUE(na_tela(110, 100));
     auto cheio = criar_sprite(apoio::imagem(60, 20, [](int, int) { return 0x2040A0u; }));
     mostrar(*j, *cheio, 400, 300);
     EXPECT_TRUE(apoio::esperar_ate([&] {
@@ -211,10 +213,20 @@ TEST_F(Janela_, NewSpriteChangesSizeAndShapeAndSameSpriteOnlyMoves) {
         return lw == 60 && lh == 20 && wx == 400 && wy == 300 &&
                std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == 0x2040A0u; });
     }));
-    mostrar(*j, *sprite, 120, 90);
+    mostrar(*j, *sprite, 120, 90); // smaller again: repainted, shaped
     EXPECT_TRUE(na_tela(120, 90));
+    mover(*j, 300, 300);
     mostrar(*j, *sprite, 130, 95);
     EXPECT_TRUE(na_tela(130, 95));
+    auto grande = criar_sprite(apoio::imagem(300, 200, [](int x, int) { return x < 150 ? 0x2040A0u : CHAVE; }));
+    mostrar(*j, *grande, 500, 500);
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        const apoio::Captura cap = x.capturar(500, 500, 300, 200);
+        for (int yy = 500; yy < 700; ++yy)
+            for (int xx = 500; xx < 800; ++xx)
+                if (cap.at(xx, yy) != (xx < 650 ? 0x2040A0u : FUNDO)) return false;
+        return true;
+    })) << "grown window not painted or not shaped";
 }
 
 TEST_F(Janela_, SpriteWithoutOpaquePixelsShowsNothing) {

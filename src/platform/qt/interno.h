@@ -33,6 +33,7 @@ struct Janela {
     Manipuladores m;
     std::uint64_t serie = 0; // sprite on show (0: none yet)
     bool no_topo = true;
+    bool calada = false;     // the server no longer reports its structure changes to Qt
     int profundidade = 0;    // > 0 while one of our handlers runs inside the widget's own code
 };
 
