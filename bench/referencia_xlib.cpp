@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.background_pixel = 0x904010;
-    const Window janela = XCreateWindow(d, RootWindow(d, tela), 0, y, w, h, 0, CopyFromParent, InputOutput,
-                                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    const Window janela =
+        XCreateWindow(d, RootWindow(d, tela), 0, y, w, h, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
     XMapWindow(d, janela);
     XFlush(d);
 

@@ -30,8 +30,8 @@ namespace {
 
 const QColor COR_CHAVE(255, 0, 254);
 
-constexpr Qt::WindowFlags BANDEIRAS = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                      Qt::Tool | Qt::X11BypassWindowManagerHint;
+constexpr Qt::WindowFlags BANDEIRAS =
+    Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::X11BypassWindowManagerHint;
 
 // Every window handed out lives until the process ends, so that a pointer held by the core
 // stays valid after destruir_janela (which only destroys the widget).
@@ -56,16 +56,16 @@ Mostrada* mostrada(xcb_window_t id) {
     return nullptr;
 }
 
-// Every mover makes the server send Qt a ConfigureNotify, and Qt answers each one with a
-// translate-coordinates round trip (a window manager's frame would make the event's position
-// unreliable) and a round of geometry bookkeeping: that doubles the cost of a frame. So the
-// notifications of a plain move of a mascot window are dropped here. Qt's idea of the position
-// then lags behind, which nothing relies on: mostrar places the window itself before telling Qt,
-// and pointer events carry the X server's own coordinates. Size changes still reach Qt (it
-// repaints a shrunk window from them), marked as sent so that Qt takes the position as it is,
-// which is exact for a window without a frame.
+// Until calar_estrutura has run (the first frames after the window is shown), every mover makes
+// the server send Qt a ConfigureNotify, and Qt answers each one with a translate-coordinates
+// round trip (a window manager's frame would make the event's position unreliable) and a round of
+// geometry bookkeeping, which doubles the cost of a frame. So the notifications of a plain move
+// of a mascot window are dropped here. Qt's idea of the position then lags behind, which nothing
+// relies on: mostrar places the window itself before telling Qt, and pointer events carry the X
+// server's own coordinates. Size changes still reach Qt (it repaints a shrunk window from them),
+// marked as sent so that Qt takes the position as it is, exact for a window without a frame.
 class FiltroConfigure : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
         if (tipo != "xcb_generic_event_t") return false;
         auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
@@ -96,10 +96,16 @@ std::uint64_t proxima_serie() {
 }
 
 // X coordinates are 16-bit.
-std::uint32_t coord(int v) { return static_cast<std::uint32_t>(std::clamp(v, -32768, 32767)); }
-std::uint32_t medida(int v) { return static_cast<std::uint32_t>(std::clamp(v, 1, 32767)); }
+std::uint32_t coord(int v) {
+    return static_cast<std::uint32_t>(std::clamp(v, -32768, 32767));
+}
+std::uint32_t medida(int v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 1, 32767));
+}
 
-int piso(double v) { return static_cast<int>(std::floor(v)); }
+int piso(double v) {
+    return static_cast<int>(std::floor(v));
+}
 
 // Once Qt has seen the window mapped, it needs no structure events from the server any more
 // (the window is never unmapped, reparented or resized by anyone but us): stop them at the
@@ -107,7 +113,8 @@ int piso(double v) { return static_cast<int>(std::floor(v)); }
 void calar_estrutura(xcb_connection_t* c, xcb_window_t id, Janela& j) {
     auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
     if (!r) return;
-    const std::uint32_t mascara = r->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    const std::uint32_t mascara =
+        r->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     free(r);
     xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mascara);
     j.calada = true;
@@ -134,15 +141,16 @@ void avisar_qt(xcb_connection_t* c, xcb_window_t id, int x, int y, int w, int h)
 } // namespace
 
 class JanelaQt : public QWidget {
-public:
+  public:
     explicit JanelaQt(Janela& j) : j_(j) {}
 
     // The X window, once it exists; 0 before.
     xcb_window_t id_x() const {
-        return testAttribute(Qt::WA_WState_Created) ? static_cast<xcb_window_t>(internalWinId()) : 0;
+        return testAttribute(Qt::WA_WState_Created) ? static_cast<xcb_window_t>(internalWinId())
+                                                    : 0;
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         dar_foco();
         if (e->button() == Qt::LeftButton)
@@ -166,7 +174,7 @@ protected:
         interno::rodar(f);
     }
 
-private:
+  private:
     struct Profundidade {
         explicit Profundidade(Janela& j) : j(j) { ++j.profundidade; }
         ~Profundidade() { --j.profundidade; }
@@ -184,7 +192,8 @@ private:
         }
     }
 
-    void chamar(std::function<void(const EventoPonteiro&)> Manipuladores::*qual, const QMouseEvent* e) {
+    void chamar(std::function<void(const EventoPonteiro&)> Manipuladores::*qual,
+                const QMouseEvent* e) {
         Profundidade p(j_);
         const auto f = j_.m.*qual;
         if (!f) return;
@@ -261,7 +270,8 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
     std::vector<std::pair<int, int>> faixa, linha; // [x0, x1) spans
     int faixa_topo = 0;
     auto fechar = [&](int y_fim) {
-        for (auto [a, b] : faixa) rects.append(QRect(a, faixa_topo, b - a, y_fim - faixa_topo));
+        for (auto [a, b] : faixa)
+            rects.append(QRect(a, faixa_topo, b - a, y_fim - faixa_topo));
         faixa.clear();
     };
     for (int y = 0; y < h; ++y) {
@@ -291,8 +301,12 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
     return s;
 }
 
-int largura(const Sprite& s) { return s.larg; }
-int altura(const Sprite& s) { return s.alt; }
+int largura(const Sprite& s) {
+    return s.larg;
+}
+int altura(const Sprite& s) {
+    return s.alt;
+}
 
 void mostrar(Janela& j, const Sprite& s, int x, int y) {
     JanelaQt* w = j.w;
@@ -320,7 +334,8 @@ void mostrar(Janela& j, const Sprite& s, int x, int y) {
     if (c && id && j.calada) avisar_qt(c, id, x, y, lw, lh);
     if (!w->isVisible()) {
         w->show();
-        if (const xcb_window_t novo = w->id_x(); novo && w->windowFlags() == BANDEIRAS && !mostrada(novo))
+        if (const xcb_window_t novo = w->id_x();
+            novo && w->windowFlags() == BANDEIRAS && !mostrada(novo))
             mostradas().push_back({novo, 0, 0});
         if (!j.no_topo) sempre_no_topo(j, false);
     }
@@ -337,8 +352,10 @@ void mover(Janela& j, int x, int y) {
         const std::uint32_t v[] = {coord(x), coord(y)};
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
         xcb_flush(c);
-        // Once, on the first move after the window has been mapped.
-        if (!j.calada && w->windowHandle() && w->windowHandle()->isExposed()) calar_estrutura(c, id, j);
+        // Once, on the first move after the mascot window has been mapped.
+        if (!j.calada && w->windowFlags() == BANDEIRAS && w->windowHandle() &&
+            w->windowHandle()->isExposed())
+            calar_estrutura(c, id, j);
     } else {
         w->move(x, y);
     }
@@ -374,7 +391,9 @@ void destruir_janela(Janela& j) {
         j.serie = 0;
         if (const xcb_window_t id = w->id_x()) {
             auto& v = mostradas();
-            v.erase(std::remove_if(v.begin(), v.end(), [id](const Mostrada& m) { return m.id == id; }), v.end());
+            v.erase(
+                std::remove_if(v.begin(), v.end(), [id](const Mostrada& m) { return m.id == id; }),
+                v.end());
         }
         w->hide();
         // From inside one of its own handlers (Escape, a menu action) the widget is still on the
@@ -387,7 +406,9 @@ void destruir_janela(Janela& j) {
     interno::encerrar_laco();
 }
 
-void ligar_eventos(Janela& j, Manipuladores m) { j.m = std::move(m); }
+void ligar_eventos(Janela& j, Manipuladores m) {
+    j.m = std::move(m);
+}
 
 std::pair<int, int> posicao_ponteiro() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {0, 0};
