@@ -67,13 +67,18 @@ X::X() {
         std::abort();
     }
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-    for (int i = 0; i < n; ++i) xcb_screen_next(&it);
+    for (int i = 0; i < n; ++i)
+        xcb_screen_next(&it);
     tela_ = it.data;
 }
 
-X::~X() { xcb_disconnect(c_); }
+X::~X() {
+    xcb_disconnect(c_);
+}
 
-void X::sincronizar() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+void X::sincronizar() {
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
 
 Captura X::capturar(int x, int y, int w, int h) {
     const int x0 = std::max(0, x), y0 = std::max(0, y);
@@ -91,7 +96,8 @@ Captura X::capturar(int x, int y, int w, int h) {
     for (int sy = 0; sy < cap.h; sy += faixa) {
         const int hh = std::min(faixa, cap.h - sy);
         auto* r = xcb_get_image_reply(
-            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, raiz(), x0, y0 + sy, cap.w, hh, ~0u), nullptr);
+            c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, raiz(), x0, y0 + sy, cap.w, hh, ~0u),
+            nullptr);
         if (!r) {
             ADD_FAILURE() << "GetImage failed";
             return cap;
@@ -100,7 +106,8 @@ Captura X::capturar(int x, int y, int w, int h) {
         const int bpl = xcb_get_image_data_length(r) / hh;
         for (int yy = 0; yy < hh; ++yy)
             for (int xx = 0; xx < cap.w; ++xx) {
-                const std::uint8_t* p = d + yy * bpl + xx * 4; // 24-bit depth, 32 bits a pixel, LSB first
+                const std::uint8_t* p =
+                    d + yy * bpl + xx * 4; // 24-bit depth, 32 bits a pixel, LSB first
                 cap.px[std::size_t(sy + yy) * cap.w + xx] =
                     (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
             }
@@ -112,8 +119,9 @@ Captura X::capturar(int x, int y, int w, int h) {
 xcb_window_t X::janela_cor(int x, int y, int w, int h, std::uint32_t rgb) {
     const xcb_window_t win = xcb_generate_id(c_);
     const std::uint32_t valores[] = {rgb, 1, XCB_EVENT_MASK_BUTTON_PRESS};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, win, raiz(), std::int16_t(x), std::int16_t(y), std::uint16_t(w),
-                      std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, tela_->root_visual,
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, win, raiz(), std::int16_t(x), std::int16_t(y),
+                      std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      tela_->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, valores);
     xcb_map_window(c_, win);
     sincronizar();
@@ -132,7 +140,8 @@ void X::levantar(xcb_window_t w) {
 }
 
 bool X::posicao(xcb_window_t w, int& x, int& y) {
-    auto* r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, raiz(), 0, 0), nullptr);
+    auto* r = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, raiz(), 0, 0),
+                                              nullptr);
     if (!r) return false;
     x = r->dst_x;
     y = r->dst_y;
@@ -192,8 +201,9 @@ xcb_window_t X::foco_atual() {
 
 bool X::ponteiro_livre() {
     auto* r = xcb_grab_pointer_reply(c_,
-                                     xcb_grab_pointer(c_, 0, raiz(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                                                      XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                     xcb_grab_pointer(c_, 0, raiz(), 0, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                                      XCB_CURRENT_TIME),
                                      nullptr);
     const bool livre = r && r->status == XCB_GRAB_STATUS_SUCCESS;
     free(r);

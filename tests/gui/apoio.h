@@ -41,7 +41,7 @@ struct Captura {
 
 // Another client on the same display.
 class X {
-public:
+  public:
     X();
     ~X();
     X(const X&) = delete;
@@ -72,7 +72,7 @@ public:
     bool ponteiro_livre();
     void sincronizar();
 
-private:
+  private:
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* tela_ = nullptr;
     std::vector<xcb_window_t> cliques_;

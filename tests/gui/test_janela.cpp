@@ -29,9 +29,12 @@ constexpr int LW = 40, LH = 30;
 // Picture colours never equal the key or FUNDO; holes: a block and a scattered pattern.
 std::uint32_t padrao(int x, int y) {
     if ((x >= 10 && x < 20 && y >= 8 && y < 16) || (x * 7 + y * 13) % 5 == 0) return CHAVE;
-    return (std::uint32_t(x * 6 % 256) << 16) | (std::uint32_t(y * 8 % 256) << 8) | std::uint32_t((x + y) * 3 % 256);
+    return (std::uint32_t(x * 6 % 256) << 16) | (std::uint32_t(y * 8 % 256) << 8) |
+           std::uint32_t((x + y) * 3 % 256);
 }
-bool buraco(int x, int y) { return padrao(x, y) == CHAVE; }
+bool buraco(int x, int y) {
+    return padrao(x, y) == CHAVE;
+}
 
 struct Registro {
     int n = 0;
@@ -44,7 +47,7 @@ struct Registro {
 };
 
 class Janela_ : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fundo = x.janela_cor(0, 0, x.largura(), x.altura(), FUNDO);
         j = criar_janela("Zelvik");
@@ -80,16 +83,18 @@ protected:
                 erro = "window at " + std::to_string(wx) + "," + std::to_string(wy);
                 return false;
             }
-            const apoio::Captura cap = x.capturar(px - margem, py - margem, LW + 2 * margem, LH + 2 * margem);
+            const apoio::Captura cap =
+                x.capturar(px - margem, py - margem, LW + 2 * margem, LH + 2 * margem);
             for (int sy = cap.y; sy < cap.y + cap.h; ++sy)
                 for (int sx = cap.x; sx < cap.x + cap.w; ++sx) {
                     const int lx = sx - px, ly = sy - py;
                     const bool dentro = lx >= 0 && lx < LW && ly >= 0 && ly < LH;
-                    const std::uint32_t esperado = dentro && !buraco(lx, ly) ? padrao(lx, ly) : FUNDO;
+                    const std::uint32_t esperado =
+                        dentro && !buraco(lx, ly) ? padrao(lx, ly) : FUNDO;
                     if (cap.at(sx, sy) != esperado) {
                         std::ostringstream os;
-                        os << "pixel " << sx << "," << sy << " is " << std::hex << cap.at(sx, sy) << ", expected "
-                           << esperado;
+                        os << "pixel " << sx << "," << sy << " is " << std::hex << cap.at(sx, sy)
+                           << ", expected " << esperado;
                         erro = os.str();
                         return false;
                     }
@@ -121,7 +126,8 @@ TEST_F(Janela_, WindowIsUnmanagedAndIdentifiedByItsXId) {
     apoio::esperar_ate([&] { return x.override_redirect(id()); });
     EXPECT_TRUE(x.override_redirect(id()));
     const auto pilha = x.pilha();
-    EXPECT_NE(std::find(pilha.begin(), pilha.end(), id()), pilha.end()) << "not a child of the root";
+    EXPECT_NE(std::find(pilha.begin(), pilha.end(), id()), pilha.end())
+        << "not a child of the root";
     int lw = 0, lh = 0;
     ASSERT_TRUE(x.tamanho(id(), lw, lh));
     EXPECT_EQ(lw, LW);
@@ -136,14 +142,16 @@ TEST_F(Janela_, ClickOnHoleReachesWindowBelowClickOnPictureReachesUs) {
         int lx, ly;
         bool nosso;
     };
-    for (const Caso c : {Caso{15, 12, false}, Caso{1, 0, true}, Caso{0, 0, false}, Caso{LW - 1, LH - 2, true},
-                         Caso{LW - 1, LH - 1, false}, Caso{LW, 5, false}}) {
+    for (const Caso c :
+         {Caso{15, 12, false}, Caso{1, 0, true}, Caso{0, 0, false}, Caso{LW - 1, LH - 2, true},
+          Caso{LW - 1, LH - 1, false}, Caso{LW, 5, false}}) {
         ASSERT_EQ(buraco(c.lx, c.ly) || c.lx >= LW, !c.nosso) << "bad case";
         const int n0 = pega.n;
-        ASSERT_TRUE(apoio::xdotool("mousemove " + std::to_string(300 + c.lx) + " " + std::to_string(200 + c.ly) +
-                                   " click 1"));
+        ASSERT_TRUE(apoio::xdotool("mousemove " + std::to_string(300 + c.lx) + " " +
+                                   std::to_string(200 + c.ly) + " click 1"));
         if (c.nosso) {
-            EXPECT_TRUE(apoio::esperar_ate([&] { return pega.n == n0 + 1; })) << c.lx << "," << c.ly;
+            EXPECT_TRUE(apoio::esperar_ate([&] { return pega.n == n0 + 1; }))
+                << c.lx << "," << c.ly;
             EXPECT_TRUE(x.cliques().empty());
             EXPECT_EQ(pega.ultimo->x, c.lx);
             EXPECT_EQ(pega.ultimo->y, c.ly);
@@ -153,7 +161,8 @@ TEST_F(Janela_, ClickOnHoleReachesWindowBelowClickOnPictureReachesUs) {
                 auto v = x.cliques();
                 recebidos.insert(recebidos.end(), v.begin(), v.end());
                 return !recebidos.empty();
-            })) << c.lx << "," << c.ly;
+            })) << c.lx
+                << "," << c.ly;
             apoio::esperar(50);
             EXPECT_EQ(pega.n, n0) << c.lx << "," << c.ly;
             if (!recebidos.empty()) {
@@ -169,8 +178,8 @@ TEST_F(Janela_, MoveIsExactIncludingNegativeAndPartlyOffScreen) {
     struct Caso {
         int px, py;
     };
-    for (const Caso c : {Caso{640, 480}, Caso{-15, -10}, Caso{-LW + 1, 500}, Caso{1900, 1070}, Caso{0, 0},
-                         Caso{1920 - LW, 1080 - LH}}) {
+    for (const Caso c : {Caso{640, 480}, Caso{-15, -10}, Caso{-LW + 1, 500}, Caso{1900, 1070},
+                         Caso{0, 0}, Caso{1920 - LW, 1080 - LH}}) {
         mover(*j, c.px, c.py);
         EXPECT_TRUE(na_tela(c.px, c.py)) << c.px << "," << c.py;
     }
@@ -186,11 +195,12 @@ TEST_F(Janela_, ShowAtOldPositionAfterMoveGoesBack) {
         int espera_ms; // event loop time between mover and mostrar
         int movimentos;
     };
-    for (const Caso c : {Caso{"at once", 0, 1}, Caso{"at once, many moves", 0, 5}, Caso{"after events", 100, 1},
-                         Caso{"after events, many moves", 100, 5}}) {
+    for (const Caso c : {Caso{"at once", 0, 1}, Caso{"at once, many moves", 0, 5},
+                         Caso{"after events", 100, 1}, Caso{"after events, many moves", 100, 5}}) {
         mostrar(*j, *sprite, 100, 100);
         ASSERT_TRUE(na_tela(100, 100)) << c.nome;
-        for (int i = 1; i <= c.movimentos; ++i) mover(*j, 100 + 50 * i, 100 + 30 * i);
+        for (int i = 1; i <= c.movimentos; ++i)
+            mover(*j, 100 + 50 * i, 100 + 30 * i);
         if (c.espera_ms) apoio::esperar(c.espera_ms);
         mostrar(*j, *sprite, 100, 100);
         EXPECT_TRUE(na_tela(100, 100)) << c.nome;
@@ -202,6 +212,8 @@ TEST_F(Janela_, ShowAtOldPositionAfterMoveGoesBack) {
 TEST_F(Janela_, NewSpriteChangesSizeAndShapeAndSameSpriteOnlyMoves) {
     mostrar(*j, *sprite, 100, 100);
     ASSERT_TRUE(na_tela(100, 100));
+    mover(*j, 110, 100); // from the first move on, Qt hears of geometry changes only from mostrar
+    ASSERT_TRUE(na_tela(110, 100));
     auto cheio = criar_sprite(apoio::imagem(60, 20, [](int, int) { return 0x2040A0u; }));
     mostrar(*j, *cheio, 400, 300);
     EXPECT_TRUE(apoio::esperar_ate([&] {
@@ -209,12 +221,24 @@ TEST_F(Janela_, NewSpriteChangesSizeAndShapeAndSameSpriteOnlyMoves) {
         if (!x.tamanho(id(), lw, lh) || !x.posicao(id(), wx, wy)) return false;
         const apoio::Captura cap = x.capturar(400, 300, 60, 20);
         return lw == 60 && lh == 20 && wx == 400 && wy == 300 &&
-               std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == 0x2040A0u; });
+               std::all_of(cap.px.begin(), cap.px.end(),
+                           [](std::uint32_t p) { return p == 0x2040A0u; });
     }));
-    mostrar(*j, *sprite, 120, 90);
+    mostrar(*j, *sprite, 120, 90); // smaller again: repainted, shaped
     EXPECT_TRUE(na_tela(120, 90));
+    mover(*j, 300, 300);
     mostrar(*j, *sprite, 130, 95);
     EXPECT_TRUE(na_tela(130, 95));
+    auto grande = criar_sprite(
+        apoio::imagem(300, 200, [](int x, int) { return x < 150 ? 0x2040A0u : CHAVE; }));
+    mostrar(*j, *grande, 500, 500);
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        const apoio::Captura cap = x.capturar(500, 500, 300, 200);
+        for (int yy = 500; yy < 700; ++yy)
+            for (int xx = 500; xx < 800; ++xx)
+                if (cap.at(xx, yy) != (xx < 650 ? 0x2040A0u : FUNDO)) return false;
+        return true;
+    })) << "grown window not painted or not shaped";
 }
 
 TEST_F(Janela_, SpriteWithoutOpaquePixelsShowsNothing) {
@@ -222,7 +246,8 @@ TEST_F(Janela_, SpriteWithoutOpaquePixelsShowsNothing) {
     mostrar(*j, *vazio, 500, 500);
     apoio::esperar(200);
     const apoio::Captura cap = x.capturar(490, 490, 50, 50);
-    EXPECT_TRUE(std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == FUNDO; }));
+    EXPECT_TRUE(
+        std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == FUNDO; }));
 }
 
 TEST_F(Janela_, PointerEventsCarryWindowAndScreenCoordinatesAfterMove) {
@@ -230,7 +255,8 @@ TEST_F(Janela_, PointerEventsCarryWindowAndScreenCoordinatesAfterMove) {
     ASSERT_TRUE(na_tela(100, 100));
     ASSERT_FALSE(buraco(1, 0));
     mover(*j, 300, 250); // Qt has not heard of this yet when the press arrives
-    ASSERT_TRUE(apoio::xdotool("mousemove 301 250 mousedown 1 mousemove 330 290 mousemove 331 292 mouseup 1"));
+    ASSERT_TRUE(apoio::xdotool(
+        "mousemove 301 250 mousedown 1 mousemove 330 290 mousemove 331 292 mouseup 1"));
     ASSERT_TRUE(apoio::esperar_ate([&] { return solta.n == 1; })) << pega.n << " " << puxa.n;
     ASSERT_EQ(pega.n, 1);
     EXPECT_EQ(pega.ultimo->x, 1);
@@ -260,7 +286,8 @@ TEST_F(Janela_, DragFollowingThePointerKeepsTheGrabbedPoint) {
     m.solta = [this](const EventoPonteiro& e) { solta(e); };
     ligar_eventos(*j, std::move(m));
     std::string passos = "mousemove 105 107 mousedown 1";
-    for (int i = 1; i <= 20; ++i) passos += " mousemove " + std::to_string(105 + 17 * i) + " " + std::to_string(107 + 9 * i);
+    for (int i = 1; i <= 20; ++i)
+        passos += " mousemove " + std::to_string(105 + 17 * i) + " " + std::to_string(107 + 9 * i);
     passos += " mouseup 1";
     ASSERT_TRUE(apoio::xdotool(passos));
     ASSERT_TRUE(apoio::esperar_ate([&] { return solta.n == 1; }));
@@ -288,7 +315,8 @@ TEST_F(Janela_, EscapeAfterAClickReachesTheHandler) {
     apoio::esperar(150);
     EXPECT_EQ(escapes, 0);
     ASSERT_TRUE(apoio::xdotool("mousemove 301 300 click 1"));
-    ASSERT_TRUE(apoio::esperar_ate([&] { return x.foco_atual() == id(); })) << "no X focus after the click";
+    ASSERT_TRUE(apoio::esperar_ate([&] { return x.foco_atual() == id(); }))
+        << "no X focus after the click";
     // The pointer leaves the window; the keyboard stays with it.
     ASSERT_TRUE(apoio::xdotool("mousemove 900 900 key Escape"));
     EXPECT_TRUE(apoio::esperar_ate([&] { return escapes == 1; }));
@@ -311,7 +339,8 @@ TEST_F(Janela_, EscapeHandlerMayDestroyTheWindow) {
     ASSERT_TRUE(apoio::xdotool("key Escape"));
     ASSERT_TRUE(apoio::esperar_ate([&] { return destruiu; }));
     int wx, wy;
-    EXPECT_TRUE(apoio::esperar_ate([&] { return !x.posicao(w, wx, wy); })) << "X window still there";
+    EXPECT_TRUE(apoio::esperar_ate([&] { return !x.posicao(w, wx, wy); }))
+        << "X window still there";
     // Everything on a destroyed window is a safe no-op.
     mover(*j, 10, 10);
     mostrar(*j, *sprite, 10, 10);
@@ -337,10 +366,12 @@ TEST_F(Janela_, StackingAboveAndBelowWithoutRecreatingTheWindow) {
     EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) < posicao_na_pilha(fundo); }));
     EXPECT_TRUE(apoio::esperar_ate([&] {
         const apoio::Captura cap = x.capturar(200, 200, LW, LH);
-        return std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == 0x3030F0u; });
+        return std::all_of(cap.px.begin(), cap.px.end(),
+                           [](std::uint32_t p) { return p == 0x3030F0u; });
     }));
     sempre_no_topo(*j, true);
-    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) == long(x.pilha().size()) - 1; }));
+    EXPECT_TRUE(
+        apoio::esperar_ate([&] { return posicao_na_pilha(w) == long(x.pilha().size()) - 1; }));
     EXPECT_EQ(id(), w) << "native window recreated";
     x.destruir(outra);
 }

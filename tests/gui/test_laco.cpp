@@ -35,7 +35,8 @@ TEST(Postar, ThousandPostsFromAnotherThreadRunOnTheUiThreadInOrder) {
     EXPECT_EQ(recusados, 0);
     ASSERT_TRUE(apoio::esperar_ate([&] { return ordem.size() == 1000; })) << ordem.size();
     EXPECT_EQ(fora_da_ui, 0);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(ordem[i], i);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(ordem[i], i);
 }
 
 TEST(Postar, NeverRunsOnTheCaller) {

@@ -34,7 +34,8 @@ ItemMenu comando(std::string texto, Estado& e, std::string registro) {
     ItemMenu it;
     it.texto = std::move(texto);
     it.acao = [&e, registro] {
-        e.fechado_ao_rodar = e.fechado_ao_rodar && !algum_menu_visivel() && !QApplication::activePopupWidget();
+        e.fechado_ao_rodar =
+            e.fechado_ao_rodar && !algum_menu_visivel() && !QApplication::activePopupWidget();
         e.feito.push_back(registro);
     };
     return it;
@@ -63,10 +64,13 @@ Menu montar(Estado& e) {
     desligado.habilitado = false;
     ItemMenu sep;
     sep.tipo = ItemMenu::Tipo::separador;
-    return {comando("Primeiro", e, "primeiro"), modo, espelho, desligado, sep, comando("Sair & fim", e, "sair")};
+    return {comando("Primeiro", e, "primeiro"), modo, espelho, desligado, sep,
+            comando("Sair & fim", e, "sair")};
 }
 
-QMenu* aberto() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+QMenu* aberto() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
 
 QAction* item(QMenu* m, const QString& texto) {
     if (!m) return nullptr;
@@ -89,7 +93,7 @@ struct Roteiro {
 };
 
 class Menu_ : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fundo = x.janela_cor(0, 0, x.largura(), x.altura(), FUNDO);
         j = criar_janela("Zelvik");
@@ -101,7 +105,8 @@ protected:
         guarda.setSingleShot(true);
         QObject::connect(&guarda, &QTimer::timeout, [] {
             ADD_FAILURE() << "menu left open";
-            while (QWidget* p = QApplication::activePopupWidget()) p->close();
+            while (QWidget* p = QApplication::activePopupWidget())
+                p->close();
         });
         guarda.start(8000);
         apoio::esperar(100);
@@ -133,7 +138,8 @@ TEST_F(Menu_, OpensAtThePointDrawnOnScreenAndGoesAway) {
         x.posicao(static_cast<xcb_window_t>(m->winId()), xx, xy);
         const apoio::Captura cap = x.capturar(geo.x(), geo.y(), geo.width(), geo.height());
         total = cap.px.size();
-        pintados = std::count_if(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p != FUNDO; });
+        pintados =
+            std::count_if(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p != FUNDO; });
         apoio::xdotool("key Escape");
     }};
     r.iniciar();
@@ -146,7 +152,8 @@ TEST_F(Menu_, OpensAtThePointDrawnOnScreenAndGoesAway) {
     EXPECT_TRUE(e.feito.empty());
     EXPECT_TRUE(apoio::esperar_ate([&] {
         const apoio::Captura cap = x.capturar(geo.x(), geo.y(), geo.width(), geo.height());
-        return std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == FUNDO; });
+        return std::all_of(cap.px.begin(), cap.px.end(),
+                           [](std::uint32_t p) { return p == FUNDO; });
     })) << "menu still on screen";
 }
 
@@ -175,7 +182,8 @@ TEST_F(Menu_, MarksAreAskedWhenEachMenuIsAboutToShow) {
                     QMenu* sub = aberto();
                     ASSERT_NE(sub, nullptr);
                     ASSERT_NE(item(sub, "andar"), nullptr) << "submenu not open";
-                    for (const char* v : {"andar", "parar", "pular"}) marcas.push_back(item(sub, v)->isChecked());
+                    for (const char* v : {"andar", "parar", "pular"})
+                        marcas.push_back(item(sub, v)->isChecked());
                     QActionGroup* g = item(sub, "andar")->actionGroup();
                     exclusivo = g && g->isExclusive() && item(sub, "pular")->actionGroup() == g;
                     apoio::xdotool("key Escape Escape");
@@ -198,7 +206,8 @@ TEST_F(Menu_, MarksAreAskedWhenEachMenuIsAboutToShow) {
                     apoio::xdotool("key Right");
                 },
                 [&] {
-                    for (const char* v : {"andar", "parar", "pular"}) marcas.push_back(item(aberto(), v)->isChecked());
+                    for (const char* v : {"andar", "parar", "pular"})
+                        marcas.push_back(item(aberto(), v)->isChecked());
                     apoio::xdotool("key Escape Escape");
                 }};
     r.iniciar();
@@ -229,7 +238,8 @@ TEST_F(Menu_, DisabledItemNeverRuns) {
                     QAction* a = item(m, "Desligado");
                     desabilitado = !a->isEnabled();
                     const QPoint c = m->mapToGlobal(m->actionGeometry(a).center());
-                    apoio::xdotool("mousemove " + std::to_string(c.x()) + " " + std::to_string(c.y()) + " click 1");
+                    apoio::xdotool("mousemove " + std::to_string(c.x()) + " " +
+                                   std::to_string(c.y()) + " click 1");
                 },
                 [&] {
                     if (QMenu* m = aberto()) m->setActiveAction(item(m, "Desligado"));
@@ -252,9 +262,11 @@ TEST_F(Menu_, ActionThatReplacesTheMenuIsSafe) {
     Menu m = montar(e);
     m.back().acao = [&, texto = std::string(200, 'z')] {
         atual = std::make_shared<const Menu>(Menu{comando("Novo", e, "novo")});
-        e.feito.push_back(texto.substr(0, 1)); // this closure's own state, after the tree it lived in went away
+        e.feito.push_back(
+            texto.substr(0, 1)); // this closure's own state, after the tree it lived in went away
         r.passos = {[&] {
-            for (QAction* a : aberto()->actions()) novo_mostrado.push_back(a->text().toStdString());
+            for (QAction* a : aberto()->actions())
+                novo_mostrado.push_back(a->text().toStdString());
             apoio::xdotool("key Down Return");
         }};
         r.iniciar();
@@ -314,7 +326,8 @@ TEST_F(Menu_, RightClickOnTheMascotOpensItAtThePointerAndLeavesNoGrab) {
     apoio::esperar(100);
     EXPECT_TRUE(x.ponteiro_livre());
     ASSERT_TRUE(apoio::xdotool("click 1"));
-    EXPECT_TRUE(apoio::esperar_ate([&] { return pegas == 1; })) << "left press after the menu did not arrive";
+    EXPECT_TRUE(apoio::esperar_ate([&] { return pegas == 1; }))
+        << "left press after the menu did not arrive";
 }
 
 } // namespace

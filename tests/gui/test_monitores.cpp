@@ -33,8 +33,9 @@ TEST(DoisMonitores, WorkAreaOfTheScreenHoldingThePointElseTheNearest) {
              Caso{1919.9, 5, ESQUERDA}, // truncated to 1919
              Caso{1920, 5, DIREITA},
              Caso{-0.7, 0, ESQUERDA},
-             Caso{2000, 1000, ESQUERDA}, // below the right monitor: 81 px from the left one, 101 from it
-             Caso{2100, 1000, DIREITA},  // 181 px from the left one, 101 from the right one
+             Caso{2000, 1000,
+                  ESQUERDA}, // below the right monitor: 81 px from the left one, 101 from it
+             Caso{2100, 1000, DIREITA}, // 181 px from the left one, 101 from the right one
              Caso{-50, 300, ESQUERDA},
              Caso{5000, 500, DIREITA},
              Caso{3000, -400, DIREITA},
@@ -51,12 +52,15 @@ TEST(DoisMonitores, WindowShownAndMovedOnTheSecondMonitor) {
     mostrar(*j, *s, 2500, 400);
     const auto id = static_cast<xcb_window_t>(identificador(*j));
     int wx = 0, wy = 0;
-    EXPECT_TRUE(apoio::esperar_ate([&] { return x.posicao(id, wx, wy) && wx == 2500 && wy == 400; }));
+    EXPECT_TRUE(
+        apoio::esperar_ate([&] { return x.posicao(id, wx, wy) && wx == 2500 && wy == 400; }));
     mover(*j, 3500, 880); // partly off the right monitor
-    EXPECT_TRUE(apoio::esperar_ate([&] { return x.posicao(id, wx, wy) && wx == 3500 && wy == 880; }));
+    EXPECT_TRUE(
+        apoio::esperar_ate([&] { return x.posicao(id, wx, wy) && wx == 3500 && wy == 880; }));
     EXPECT_TRUE(apoio::esperar_ate([&] {
         const apoio::Captura cap = x.capturar(3500, 880, 20, 20);
-        return std::all_of(cap.px.begin(), cap.px.end(), [](std::uint32_t p) { return p == 0x2080F0u; });
+        return std::all_of(cap.px.begin(), cap.px.end(),
+                           [](std::uint32_t p) { return p == 0x2080F0u; });
     }));
     destruir_janela(*j);
 }

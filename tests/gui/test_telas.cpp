@@ -13,16 +13,19 @@ using namespace plataforma;
 namespace {
 
 void definir_area(int x, int y, int w, int h) {
-    const std::string cmd = "xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '" + std::to_string(x) + ", " +
-                            std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + "'";
+    const std::string cmd = "xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA '" +
+                            std::to_string(x) + ", " + std::to_string(y) + ", " +
+                            std::to_string(w) + ", " + std::to_string(h) + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
 class Telas : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         definir_area(0, 0, x.largura(), x.altura() - 40);
-        apoio::esperar_ate([&] { return area_trabalho(0, 0) == Retangulo{0, 0, x.largura(), x.altura() - 40}; });
+        apoio::esperar_ate([&] {
+            return area_trabalho(0, 0) == Retangulo{0, 0, x.largura(), x.altura() - 40};
+        });
     }
     apoio::X x;
 };
@@ -39,8 +42,8 @@ TEST_F(Telas, WorkAreaOfPointOnOrOffTheScreen) {
     struct Caso {
         double x, y;
     };
-    for (const Caso c : {Caso{500, 500}, Caso{0, 0}, Caso{w - 1.0, h - 1.0}, Caso{-0.5, -0.5}, Caso{-300, 200},
-                         Caso{w + 500.0, h + 500.0}, Caso{1e12, -1e12}}) {
+    for (const Caso c : {Caso{500, 500}, Caso{0, 0}, Caso{w - 1.0, h - 1.0}, Caso{-0.5, -0.5},
+                         Caso{-300, 200}, Caso{w + 500.0, h + 500.0}, Caso{1e12, -1e12}}) {
         EXPECT_EQ(area_trabalho(c.x, c.y), area) << c.x << "," << c.y;
     }
 }
@@ -56,7 +59,8 @@ TEST_F(Telas, WorkAreaFollowsNetWorkareaChangedWhileRunning) {
         EXPECT_TRUE(apoio::esperar_ate([&] { return area_trabalho(10, 10) == esperado; }))
             << "still " << area_trabalho(10, 10)->esq << "," << area_trabalho(10, 10)->cima << ","
             << area_trabalho(10, 10)->dir << "," << area_trabalho(10, 10)->baixo;
-        EXPECT_EQ(tela_virtual(), (Retangulo{0, 0, w, h})) << "the virtual screen is not the work area";
+        EXPECT_EQ(tela_virtual(), (Retangulo{0, 0, w, h}))
+            << "the virtual screen is not the work area";
     }
 }
 

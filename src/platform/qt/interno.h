@@ -21,8 +21,8 @@ namespace plataforma {
 class JanelaQt;
 
 struct Sprite {
-    QPixmap imagem;        // the flattened picture, ready to paint
-    QRegion mascara;       // its non-key pixels: the window shape
+    QPixmap imagem;  // the flattened picture, ready to paint
+    QRegion mascara; // its non-key pixels: the window shape
     int larg = 0, alt = 0;
     std::uint64_t serie = 0; // identity, so that showing the same sprite again skips the picture
 };
@@ -33,7 +33,8 @@ struct Janela {
     Manipuladores m;
     std::uint64_t serie = 0; // sprite on show (0: none yet)
     bool no_topo = true;
-    int profundidade = 0;    // > 0 while one of our handlers runs inside the widget's own code
+    bool calada = false;  // the server no longer reports its structure changes to Qt
+    int profundidade = 0; // > 0 while one of our handlers runs inside the widget's own code
 };
 
 namespace interno {

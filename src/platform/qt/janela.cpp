@@ -10,12 +10,15 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,8 +30,8 @@ namespace {
 
 const QColor COR_CHAVE(255, 0, 254);
 
-constexpr Qt::WindowFlags BANDEIRAS = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                      Qt::Tool | Qt::X11BypassWindowManagerHint;
+constexpr Qt::WindowFlags BANDEIRAS =
+    Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::X11BypassWindowManagerHint;
 
 // Every window handed out lives until the process ends, so that a pointer held by the core
 // stays valid after destruir_janela (which only destroys the widget).
@@ -37,26 +40,44 @@ std::vector<std::unique_ptr<Janela>>& janelas() {
     return v;
 }
 
-// X ids of the shown mascot windows: unmanaged, direct children of the root.
-std::vector<xcb_window_t>& ids_mascote() {
-    static std::vector<xcb_window_t> v;
+// The shown mascot windows (unmanaged, direct children of the root) with the size of the last
+// ConfigureNotify seen for each.
+struct Mostrada {
+    xcb_window_t id = 0;
+    int larg = 0, alt = 0;
+};
+std::vector<Mostrada>& mostradas() {
+    static std::vector<Mostrada> v;
     return v;
 }
+Mostrada* mostrada(xcb_window_t id) {
+    for (Mostrada& m : mostradas())
+        if (m.id == id) return &m;
+    return nullptr;
+}
 
-// Qt answers every ConfigureNotify of a top-level window with a translate-coordinates round
-// trip, because a window manager's frame makes the event's position unreliable. Our mascot
-// windows have no frame: their position is exact in root coordinates. Marking the event as
-// sent lets Qt take it as it is, so Qt's geometry follows mover without a round trip a frame.
+// Until calar_estrutura has run (the first frames after the window is shown), every mover makes
+// the server send Qt a ConfigureNotify, and Qt answers each one with a translate-coordinates
+// round trip (a window manager's frame would make the event's position unreliable) and a round of
+// geometry bookkeeping, which doubles the cost of a frame. So the notifications of a plain move
+// of a mascot window are dropped here. Qt's idea of the position then lags behind, which nothing
+// relies on: mostrar places the window itself before telling Qt, and pointer events carry the X
+// server's own coordinates. Size changes still reach Qt (it repaints a shrunk window from them),
+// marked as sent so that Qt takes the position as it is, exact for a window without a frame.
 class FiltroConfigure : public QAbstractNativeEventFilter {
-public:
+  public:
     bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
         if (tipo != "xcb_generic_event_t") return false;
         auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
-        if ((ev->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+        if (ev->response_type != XCB_CONFIGURE_NOTIFY) return false; // sent ones pass as they are
         auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
         if (cn->event != cn->window || !cn->override_redirect) return false;
-        const auto& ids = ids_mascote();
-        if (std::find(ids.begin(), ids.end(), cn->window) != ids.end()) ev->response_type |= 0x80;
+        Mostrada* m = mostrada(cn->window);
+        if (!m) return false;
+        if (cn->width == m->larg && cn->height == m->alt) return true;
+        m->larg = cn->width;
+        m->alt = cn->height;
+        ev->response_type |= 0x80;
         return false;
     }
 };
@@ -75,23 +96,61 @@ std::uint64_t proxima_serie() {
 }
 
 // X coordinates are 16-bit.
-std::uint32_t coord(int v) { return static_cast<std::uint32_t>(std::clamp(v, -32768, 32767)); }
-std::uint32_t medida(int v) { return static_cast<std::uint32_t>(std::clamp(v, 1, 32767)); }
+std::uint32_t coord(int v) {
+    return static_cast<std::uint32_t>(std::clamp(v, -32768, 32767));
+}
+std::uint32_t medida(int v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 1, 32767));
+}
 
-int piso(double v) { return static_cast<int>(std::floor(v)); }
+int piso(double v) {
+    return static_cast<int>(std::floor(v));
+}
+
+// Once Qt has seen the window mapped, it needs no structure events from the server any more
+// (the window is never unmapped, reparented or resized by anyone but us): stop them at the
+// source, so that a move costs nobody an event. mostrar then tells Qt the new geometry itself.
+void calar_estrutura(xcb_connection_t* c, xcb_window_t id, Janela& j) {
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+    if (!r) return;
+    const std::uint32_t mascara =
+        r->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    free(r);
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mascara);
+    j.calada = true;
+}
+
+// What the server would have reported, sent by us: Qt takes a sent event's position as it is.
+void avisar_qt(xcb_connection_t* c, xcb_window_t id, int x, int y, int w, int h) {
+    xcb_configure_notify_event_t ev{};
+    ev.response_type = XCB_CONFIGURE_NOTIFY;
+    ev.event = id;
+    ev.window = id;
+    ev.above_sibling = XCB_NONE;
+    ev.x = static_cast<std::int16_t>(coord(x));
+    ev.y = static_cast<std::int16_t>(coord(y));
+    ev.width = static_cast<std::uint16_t>(medida(w));
+    ev.height = static_cast<std::uint16_t>(medida(h));
+    ev.override_redirect = 1;
+    char buf[32] = {};
+    std::memcpy(buf, &ev, sizeof ev);
+    // An empty event mask sends it to the window's creator, Qt, whatever it selects.
+    xcb_send_event(c, 0, id, XCB_EVENT_MASK_NO_EVENT, buf);
+}
 
 } // namespace
 
 class JanelaQt : public QWidget {
-public:
+  public:
     explicit JanelaQt(Janela& j) : j_(j) {}
 
     // The X window, once it exists; 0 before.
     xcb_window_t id_x() const {
-        return testAttribute(Qt::WA_WState_Created) ? static_cast<xcb_window_t>(internalWinId()) : 0;
+        return testAttribute(Qt::WA_WState_Created) ? static_cast<xcb_window_t>(internalWinId())
+                                                    : 0;
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         dar_foco();
         if (e->button() == Qt::LeftButton)
@@ -115,7 +174,7 @@ protected:
         interno::rodar(f);
     }
 
-private:
+  private:
     struct Profundidade {
         explicit Profundidade(Janela& j) : j(j) { ++j.profundidade; }
         ~Profundidade() { --j.profundidade; }
@@ -133,7 +192,8 @@ private:
         }
     }
 
-    void chamar(std::function<void(const EventoPonteiro&)> Manipuladores::*qual, const QMouseEvent* e) {
+    void chamar(std::function<void(const EventoPonteiro&)> Manipuladores::*qual,
+                const QMouseEvent* e) {
         Profundidade p(j_);
         const auto f = j_.m.*qual;
         if (!f) return;
@@ -210,7 +270,8 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
     std::vector<std::pair<int, int>> faixa, linha; // [x0, x1) spans
     int faixa_topo = 0;
     auto fechar = [&](int y_fim) {
-        for (auto [a, b] : faixa) rects.append(QRect(a, faixa_topo, b - a, y_fim - faixa_topo));
+        for (auto [a, b] : faixa)
+            rects.append(QRect(a, faixa_topo, b - a, y_fim - faixa_topo));
         faixa.clear();
     };
     for (int y = 0; y < h; ++y) {
@@ -240,8 +301,12 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
     return s;
 }
 
-int largura(const Sprite& s) { return s.larg; }
-int altura(const Sprite& s) { return s.alt; }
+int largura(const Sprite& s) {
+    return s.larg;
+}
+int altura(const Sprite& s) {
+    return s.alt;
+}
 
 void mostrar(Janela& j, const Sprite& s, int x, int y) {
     JanelaQt* w = j.w;
@@ -266,12 +331,12 @@ void mostrar(Janela& j, const Sprite& s, int x, int y) {
                              v);
     }
     w->setGeometry(x, y, lw, lh);
+    if (c && id && j.calada) avisar_qt(c, id, x, y, lw, lh);
     if (!w->isVisible()) {
         w->show();
-        if (const xcb_window_t novo = w->id_x(); novo && w->windowFlags() == BANDEIRAS) {
-            auto& ids = ids_mascote();
-            if (std::find(ids.begin(), ids.end(), novo) == ids.end()) ids.push_back(novo);
-        }
+        if (const xcb_window_t novo = w->id_x();
+            novo && w->windowFlags() == BANDEIRAS && !mostrada(novo))
+            mostradas().push_back({novo, 0, 0});
         if (!j.no_topo) sempre_no_topo(j, false);
     }
     if (c) xcb_flush(c);
@@ -283,10 +348,14 @@ void mover(Janela& j, int x, int y) {
     xcb_connection_t* c = interno::conexao();
     const xcb_window_t id = w->id_x();
     if (c && id && w->isVisible()) {
-        // One request and a flush: QWidget::move costs several times that in Qt's bookkeeping.
+        // One request and a flush; QWidget::move costs several times that in Qt's bookkeeping.
         const std::uint32_t v[] = {coord(x), coord(y)};
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
         xcb_flush(c);
+        // Once, on the first move after the mascot window has been mapped.
+        if (!j.calada && w->windowFlags() == BANDEIRAS && w->windowHandle() &&
+            w->windowHandle()->isExposed())
+            calar_estrutura(c, id, j);
     } else {
         w->move(x, y);
     }
@@ -321,8 +390,10 @@ void destruir_janela(Janela& j) {
         j.label = nullptr;
         j.serie = 0;
         if (const xcb_window_t id = w->id_x()) {
-            auto& ids = ids_mascote();
-            ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+            auto& v = mostradas();
+            v.erase(
+                std::remove_if(v.begin(), v.end(), [id](const Mostrada& m) { return m.id == id; }),
+                v.end());
         }
         w->hide();
         // From inside one of its own handlers (Escape, a menu action) the widget is still on the
@@ -335,7 +406,9 @@ void destruir_janela(Janela& j) {
     interno::encerrar_laco();
 }
 
-void ligar_eventos(Janela& j, Manipuladores m) { j.m = std::move(m); }
+void ligar_eventos(Janela& j, Manipuladores m) {
+    j.m = std::move(m);
+}
 
 std::pair<int, int> posicao_ponteiro() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {0, 0};

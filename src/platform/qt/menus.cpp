@@ -80,7 +80,8 @@ struct Montagem {
         if (marcas.empty()) return;
         // Marks are asked of the items each time this menu is about to show, not when built.
         QObject::connect(menu, &QMenu::aboutToShow, menu, [marcas = std::move(marcas)] {
-            for (auto [a, item] : marcas) a->setChecked(consultar(*item));
+            for (auto [a, item] : marcas)
+                a->setChecked(consultar(*item));
         });
     }
 };

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,10 +14,14 @@ namespace plataforma {
 
 namespace {
 
-bool ha_app() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+bool ha_app() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 // QRect's right() and bottom() are the last pixel; ours are one past it.
-Retangulo retangulo(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+Retangulo retangulo(const QRect& r) {
+    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
 
 int truncar_coord(double v) {
     if (!std::isfinite(v)) return 0;
@@ -24,8 +29,10 @@ int truncar_coord(double v) {
 }
 
 std::int64_t distancia2(const QRect& r, int x, int y) {
-    const std::int64_t dx = x < r.x() ? r.x() - x : (x >= r.x() + r.width() ? x - (r.x() + r.width() - 1) : 0);
-    const std::int64_t dy = y < r.y() ? r.y() - y : (y >= r.y() + r.height() ? y - (r.y() + r.height() - 1) : 0);
+    const std::int64_t dx =
+        x < r.x() ? r.x() - x : (x >= r.x() + r.width() ? x - (r.x() + r.width() - 1) : 0);
+    const std::int64_t dy =
+        y < r.y() ? r.y() - y : (y >= r.y() + r.height() ? y - (r.y() + r.height() - 1) : 0);
     return dx * dx + dy * dy;
 }
 

@@ -130,7 +130,11 @@ void mensagem_info(Janela&, std::string_view titulo, std::string_view texto) {
     box.exec();
 }
 
-bool definir_nao_ativar(std::uintptr_t, bool) { return false; }
-bool empilhar(std::uintptr_t, bool) { return false; }
+bool definir_nao_ativar(std::uintptr_t, bool) {
+    return false;
+}
+bool empilhar(std::uintptr_t, bool) {
+    return false;
+}
 
 } // namespace plataforma
