@@ -37,7 +37,9 @@ class Rajada(CasoE2E):
         for c in cliques:
             args += ["click", c]
         rc, saida = hospedeiro(self.bus, *args, limite=120)
-        self.assertEqual(rc, 0, saida)
+        if rc != 0:
+            p.matar()
+            self.fail("%s\n%s" % (saida, p.proc.stderr.read().decode()[-6000:]))
         self.esperar(lambda: p.valor("camada") == "atras", limite=120, msg="last click done")
         self.assertEqual(p.valor("espelhamento"), "sim")  # seven toggles
         self.assertEqual(p.valor("velocidade"), "8.0")    # 2.0 + 15 x 0.5 - 3 x 0.5

@@ -419,6 +419,8 @@ class Barramento:
 def hospedeiro(barramento, *comandos, limite=15):
     """Runs the stand-in panel; returns (exit status, output lines)."""
     env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=barramento.endereco)
+    # In the ThreadSanitizer build the panel is instrumented too; Qt itself is not.
+    env.setdefault("TSAN_OPTIONS", "ignore_noninstrumented_modules=1")
     r = subprocess.run([HOSPEDEIRO, "--timeout", str(limite)] + list(comandos), env=env,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=limite * 4 + 30)
-    return r.returncode, r.stdout.decode().splitlines()
+    return r.returncode, r.stdout.decode().splitlines() + r.stderr.decode().splitlines()

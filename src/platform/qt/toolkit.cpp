@@ -9,8 +9,11 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "platform/qt/interno.h"
 
@@ -35,6 +38,34 @@ bool display_abre() {
     if (c) xcb_disconnect(c);
     return ok;
 }
+
+// Posts from other threads wait in our own queue under our own lock, and only a bare wake-up event
+// goes through Qt: the hand-over is then visible to ThreadSanitizer, and a burst of posts costs
+// one event.
+constexpr QEvent::Type EVENTO_CORREIO = static_cast<QEvent::Type>(QEvent::User + 71);
+
+std::mutex g_fila_m;
+std::deque<std::function<void()>> g_fila;
+bool g_acordado = false; // a wake-up is on its way
+
+class Correio : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != EVENTO_CORREIO) return QObject::event(e);
+        std::deque<std::function<void()>> lote;
+        {
+            std::lock_guard trava(g_fila_m);
+            lote.swap(g_fila);
+            g_acordado = false;
+        }
+        for (auto& f : lote) interno::rodar(f);
+        return true;
+    }
+};
+std::atomic<Correio*> g_correio{nullptr}; // lives on the UI thread for the whole run
+
+// Nothing is logged: Qt's own warnings (a damaged PNG, a missing runtime directory) are dropped.
+void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
 
@@ -83,8 +114,10 @@ bool iniciar_toolkit(int& argc, char** argv) {
     // A Wayland session runs us through XWayland: only X lets a window place itself.
     if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
     if (plataforma_xcb() && !display_abre()) return false;
+    qInstallMessageHandler(sem_mensagens);
     g_app = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    g_correio.store(new Correio, std::memory_order_release);
     return true;
 }
 
@@ -111,11 +144,18 @@ void agendar(int ms, std::function<void()> f) {
 }
 
 bool postar(std::function<void()> f) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!f || !app) return false;
+    Correio* correio = g_correio.load(std::memory_order_acquire);
+    if (!f || !correio) return false;
+    bool acordar;
+    {
+        std::lock_guard trava(g_fila_m);
+        g_fila.push_back(std::move(f));
+        acordar = !g_acordado;
+        g_acordado = true;
+    }
     // Queued even on the UI thread, so f never runs on the caller.
-    return QMetaObject::invokeMethod(
-        app, [f = std::move(f)] { interno::rodar(f); }, Qt::QueuedConnection);
+    if (acordar) QCoreApplication::postEvent(correio, new QEvent(EVENTO_CORREIO));
+    return true;
 }
 
 void mensagem_info(Janela&, std::string_view titulo, std::string_view texto) {
