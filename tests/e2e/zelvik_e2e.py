@@ -191,7 +191,9 @@ class Programa:
         self.raiz = tempfile.mkdtemp(prefix="zelvik-e2e-")
         self.pasta = pasta or os.path.join(self.raiz, "programa")
         os.makedirs(self.pasta, exist_ok=True)
-        self.bin = os.path.join(self.pasta, "zelvik")
+        # The Windows executable runs under Wine when ZELVIK_WINE names it.
+        self.wine = os.environ.get("ZELVIK_WINE", "")
+        self.bin = os.path.join(self.pasta, "zelvik.exe" if self.wine else "zelvik")
         shutil.copy2(BIN, self.bin)
         self.outro_cwd = os.path.join(self.raiz, "cwd")
         os.makedirs(self.outro_cwd)
@@ -219,7 +221,8 @@ class Programa:
         return os.path.join(self.pasta, "config.ini")
 
     def iniciar(self, esperar=True):
-        self.proc = subprocess.Popen([self.bin], cwd=self.outro_cwd, env=self.env,
+        comando = [self.wine, self.bin] if self.wine else [self.bin]
+        self.proc = subprocess.Popen(comando, cwd=self.outro_cwd, env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if esperar:
             self.esperar_janela()
