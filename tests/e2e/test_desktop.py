@@ -3,6 +3,7 @@
 import time
 import unittest
 
+from test_controles import PAUSA
 from zelvik_e2e import (CasoE2E, config_com, contar_chave, espelhar_linhas, observar, pixel,
                         png_rgba, recorte)
 
@@ -50,24 +51,29 @@ class NoChao(CasoE2E):
                                             monitor_id="0,0,1400,1040"))
         p.iniciar()
         sprites = {}
-        fim = time.time() + 30
+        fim = time.time() + 40
         while len(sprites) < 2 and time.time() < fim:
-            x1 = p.geometria()[0]
-            time.sleep(0.1)
-            x2 = p.geometria()[0]
-            if x1 == x2 or min(x1, x2) < 150 or max(x1, x2) > 1400 - 168 - 150:
-                time.sleep(0.3)
+            x0 = p.geometria()[0]
+            if not 250 < x0 < 1400 - 168 - 250:
+                time.sleep(0.2)
                 continue
-            p.escolher((9, "Return"))  # Pause / Resume
+            p.escolher(*PAUSA)
             x, y, w, h = p.geometria()
-            time.sleep(0.1)
-            if p.geometria()[0] == x:  # really paused
-                sprites.setdefault(1 if x2 > x1 else -1, recorte(self.tela.captura(), x, y, w, h))
-            p.escolher((9, "Return"))
-            time.sleep(0.8)
+            time.sleep(0.15)
+            if p.geometria()[0] != x:
+                continue  # the menu missed: not paused
+            sprite = recorte(self.tela.captura(), x, y, w, h)
+            # Pausing keeps the facing: the first steps after resuming show which way it faced.
+            p.escolher(*PAUSA)
+            time.sleep(0.15)
+            x2 = p.geometria()[0]
+            # Resuming through the menu takes a moment: far from both edges, one direction.
+            if x2 != x and abs(x2 - x) < 245 and 0 < x2 < 1400 - 168:
+                sprites.setdefault(1 if x2 > x else -1, sprite)
+            time.sleep(0.5)
         self.assertEqual(set(sprites), {1, -1})
-        self.assertNotEqual(sprites[1], sprites[-1])
-        self.assertEqual(sprites[-1], espelhar_linhas(sprites[1]))
+        self.assertTrue(sprites[1] != sprites[-1], "the same picture both ways")
+        self.assertTrue(sprites[-1] == espelhar_linhas(sprites[1]), "left is not the mirror")
 
 
 class Trava(CasoE2E):

@@ -244,6 +244,9 @@ class Programa:
 
     def geometria(self):
         """(x, y, width, height) of the mascot window on the screen."""
+        if self.proc.poll() is not None:
+            raise AssertionError("program ended (%s): %s" % (
+                self.proc.returncode, self.proc.stderr.read().decode("utf-8", "replace")[-8000:]))
         out = self.tela.x(["xwininfo", "-id", str(self.janela_id)])
         campos = {}
         for linha in out.splitlines():
@@ -284,15 +287,50 @@ class Programa:
         x, y, w, h = self.geometria()
         return x + w // 2, y + h // 2
 
+    def janelas(self):
+        """Ids of the program's visible windows (the mascot and any open menu)."""
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^zelvik$"],
+                           env=self.tela.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return set(r.stdout.split())
+
+    def _ate(self, cond, limite=4.0):
+        fim = time.time() + limite
+        while time.time() < fim:
+            if cond():
+                return True
+            time.sleep(0.03)
+        return False
+
     def escolher(self, *passos):
         """Opens the pop-up at the mascot's centre and walks it with the keyboard:
-        each step is (downs, 'Right'|'Return')."""
-        cx, cy = self.centro()
-        self.clique_direito(cx, cy)
-        time.sleep(0.4)
-        for baixos, fim in passos:
-            self.teclas(*(["Down"] * baixos), fim)
-        time.sleep(0.3)
+        each step is (downs, 'Right'|'Return'). Waits for each menu to show, so a busy machine
+        does not lose keys; a menu that did not open is tried again."""
+        if self.wine:  # Wine's menus are not X windows of the program's class: plain pauses
+            cx, cy = self.centro()
+            self.clique_direito(cx, cy)
+            time.sleep(0.6)
+            for baixos, fim in passos:
+                self.teclas(*(["Down"] * baixos), fim, pausa=0.15)
+            time.sleep(0.5)
+            return
+        for _ in range(3):
+            base = self.janelas()
+            cx, cy = self.centro()
+            self.clique_direito(cx, cy)
+            if not self._ate(lambda: len(self.janelas()) > len(base)):
+                continue
+            time.sleep(0.1)
+            for baixos, fim in passos:
+                self.teclas(*(["Down"] * baixos))
+                antes = len(self.janelas())
+                self.teclas(fim)
+                if fim == "Right":
+                    self._ate(lambda: len(self.janelas()) > antes)
+                    time.sleep(0.1)
+            self._ate(lambda: len(self.janelas()) <= len(base))
+            time.sleep(0.2)
+            return
+        raise AssertionError("the pop-up menu did not open")
 
     def ponto_opaco(self, da_direita=False):
         """A point of the mascot that shows the picture (not see-through), near its left or right
@@ -308,14 +346,19 @@ class Programa:
         raise AssertionError("no opaque pixel")
 
     def terminar(self, limite=10):
-        if self.proc and self.proc.poll() is None:
-            try:
-                return self.proc.wait(limite)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-                raise AssertionError("program did not end")
-        return self.proc.returncode if self.proc else None
+        """Waits for the program to end; its exit status. Anything it printed is shown when
+        the status is not 0."""
+        if not self.proc:
+            return None
+        try:
+            self.proc.wait(limite)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise AssertionError("program did not end")
+        if self.proc.returncode != 0:
+            print("program stderr:\n" + self.proc.stderr.read().decode("utf-8", "replace")[-8000:])
+        return self.proc.returncode
 
     def matar(self):
         if self.proc and self.proc.poll() is None:
