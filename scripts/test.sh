@@ -79,7 +79,8 @@ echo "== Windows build (mingw-w64), tests under Wine"
 export WINEPREFIX="$raiz/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if compilar build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake; then
     [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-    rodar_ctest build/win -j 4
+    # Wine processes share one wineserver; run them one at a time, which is steadier.
+    rodar_ctest build/win -j 1
 else
     echo "Windows build failed"
     falhas=$((falhas + 1))
