@@ -62,10 +62,6 @@ def config_com(**mudancas):
     return arquivo_ini([(k, mudancas.get(k, v)) for k, v in PADRAO])
 
 
-def _livre(n):
-    return not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n)
-
-
 class Tela:
     """A private Xvfb display with a work area set on its root window."""
 
@@ -79,24 +75,26 @@ class Tela:
             self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
             self.area = area
             return
-        for n in list(range(150, 400)):
-            if not _livre(n):
-                continue
-            proc = subprocess.Popen(
-                ["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % (largura, altura),
-                 "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(200):
-                if os.path.exists("/tmp/.X11-unix/X%d" % n) or proc.poll() is not None:
+        # -displayfd: the server takes a free display itself and says which once it is ready,
+        # so tests running side by side never share or steal one.
+        leitura, escrita = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(escrita), "-screen", "0", "%dx%dx24" % (largura, altura),
+             "-nolisten", "tcp", "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(escrita,))
+        os.close(escrita)
+        numero = b""
+        with os.fdopen(leitura, "rb") as f:
+            while not numero.endswith(b"\n"):
+                parte = f.read(1)
+                if not parte:
                     break
-                time.sleep(0.02)
-            if proc.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % n):
-                self.proc, self.display = proc, ":%d" % n
-                break
+                numero += parte
+        if not numero.strip().isdigit():
             proc.kill()
             proc.wait()
-        if self.proc is None:
-            raise RuntimeError("no free X display")
+            raise RuntimeError("Xvfb did not start")
+        self.proc, self.display = proc, ":" + numero.strip().decode()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.area = area or (0, 0, largura, altura - 40)
