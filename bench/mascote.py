@@ -110,9 +110,10 @@ def main():
         if iv:
             print("Frame pacing (walking, %d moves): mean %.2f ms, p99 %.2f ms, max %.2f ms"
                   % (len(iv), statistics.mean(iv), iv[int(len(iv) * 0.99)], iv[-1]))
-        ev = e2e.observar(tela, animar.janela_id, 10)
-        formas = [e for e in ev if e[0] == "s"]
-        print("Switch rate at 24 FPS: %.2f switches a second" % (len(formas) / 10.0))
+        # Every frame has a size of its own, so each switch resizes the window.
+        ev = [e for e in e2e.observar(tela, animar.janela_id, 10) if e[0] == "c"]
+        trocas = sum(1 for a2, b2 in zip(ev, ev[1:]) if a2[4:6] != b2[4:6])
+        print("Switch rate at 24 FPS: %.2f switches a second" % (trocas / 10.0))
         ref.kill()
         ref.wait()
 
