@@ -15,6 +15,7 @@ RECARREGAR = ((4, "Right"), (5, "Return"))
 PRENDER = ((6, "Right"), (1, "Return"))
 FRANCAIS = ((8, "Right"), (3, "Return"))
 PAUSA = ((9, "Return"),)
+SOBRE = ((10, "Return"),)
 SAIR = ((11, "Return"),)
 
 
@@ -93,6 +94,27 @@ class Menu(CasoE2E):
         self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"),
                                               "menu-frances.png"))
         p.teclas("Escape")
+
+    def test_about_box_opens_and_the_mascot_walks_on(self):
+        p = self.programa()
+        p.iniciar()
+        base = p.janelas()
+        cx, cy = p.centro()
+        p.clique_direito(cx, cy)
+        self.esperar(lambda: len(p.janelas()) > len(base), msg="menu")
+        time.sleep(0.1)
+        p.teclas(*(["Down"] * 10), "Return")  # About
+        caixa = self.esperar(lambda: [w for w in p.janelas() - base
+                                      if "Zelvik" in p.tela.x(["xprop", "-id", w, "WM_NAME"])],
+                             msg="About box")
+        self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"), "sobre.png"))
+        x1 = p.geometria()[0]
+        time.sleep(0.5)
+        self.assertNotEqual(p.geometria()[0], x1, "the mascot stood still under the About box")
+        p.xdo("windowfocus", caixa[0].decode())
+        p.teclas("Return")
+        self.esperar(lambda: p.janelas() == base, msg="About box closed")
+        self.assertIsNone(p.proc.poll())
 
     def test_exit_and_escape_end_with_status_zero(self):
         p = self.programa(config=config_com(velocidade="3.5"))
