@@ -1,11 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 
-// A value written whole on the UI thread and read from the tray thread without tearing:
-// every write publishes a new immutable copy, readers take a reference to one of them.
+// A value written whole on the UI thread and read from the tray thread without tearing: every
+// write publishes a new immutable copy; a reader takes a reference to one of them. The lock is
+// held only to swap or copy the pointer, never while the value is used.
 template <class T>
 class Publicado {
 public:
@@ -15,13 +16,21 @@ public:
     Publicado& operator=(const Publicado&) = delete;
 
     Publicado& operator=(T x) {
-        v_.store(std::make_shared<const T>(std::move(x)), std::memory_order_release);
-        return *this;
+        auto novo = std::make_shared<const T>(std::move(x));
+        {
+            std::lock_guard trava(m_);
+            v_.swap(novo);
+        }
+        return *this; // `novo` now holds the old value, released here outside the lock
     }
-    std::shared_ptr<const T> ler() const { return v_.load(std::memory_order_acquire); }
+    std::shared_ptr<const T> ler() const {
+        std::lock_guard trava(m_);
+        return v_;
+    }
     T valor() const { return *ler(); }
     operator T() const { return valor(); }
 
 private:
-    std::atomic<std::shared_ptr<const T>> v_;
+    mutable std::mutex m_;
+    std::shared_ptr<const T> v_;
 };
