@@ -44,14 +44,14 @@ def rss_kb(pid):
 
 
 def quadros_animacao(n, w=368, h=420):
-    # Discs of growing size: every frame has a shape of its own.
+    # Ellipses ever wider: every frame has a shape and, once scaled, a width of its own.
     out = {}
     for k in range(n):
-        r = 120 + 6 * k
+        rx, ry = 90 + 7 * k, 190
 
-        def px(x, y, r=r, k=k):
-            d = (x - w / 2) ** 2 + (y - h / 2) ** 2
-            return (40 + 15 * k, 120, 200 - 10 * k, 255) if d < r * r else (0, 0, 0, 0)
+        def px(x, y, rx=rx, k=k):
+            d = ((x - w / 2) / rx) ** 2 + ((y - h / 2) / ry) ** 2
+            return (40 + 15 * k, 120, 200 - 10 * k, 255) if d < 1 else (0, 0, 0, 0)
         out["frame_%02d.png" % k] = e2e.png_rgba(w, h, px)
     return out
 
