@@ -231,7 +231,9 @@ class Programa:
         while time.time() < fim:
             if self.proc.poll() is not None:
                 raise AssertionError("program ended early: %s" % self.proc.stderr.read().decode())
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zelvik$"],
+            # By process too: programs running side by side each find their own window.
+            pid = [] if self.wine else ["--pid", str(self.proc.pid)]
+            r = subprocess.run(["xdotool", "search", "--onlyvisible"] + pid + ["--name", "^Zelvik$"],
                                env=self.tela.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             ids = r.stdout.split()
             if ids:

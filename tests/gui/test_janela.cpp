@@ -17,6 +17,7 @@
 
 #include "apoio.h"
 #include "platform/platform.h"
+#include "platform/qt/interno.h"
 
 using namespace plataforma;
 using apoio::CHAVE;
@@ -239,6 +240,68 @@ TEST_F(Janela_, NewSpriteChangesSizeAndShapeAndSameSpriteOnlyMoves) {
                 if (cap.at(xx, yy) != (xx < 650 ? 0x2040A0u : FUNDO)) return false;
         return true;
     })) << "grown window not painted or not shaped";
+}
+
+// The server repaints the window from its background: whatever covered it, the picture comes
+// back exactly, with nothing painted by the program (nor by Qt over it).
+TEST_F(Janela_, PictureComesBackExactlyAfterBeingCovered) {
+    struct Caso {
+        const char* nome;
+        bool movido; // mover ran: the window no longer reports its structure to Qt
+        bool solto;  // the program let go of the sprite on show
+    };
+    struct Capa {
+        int dx, dy, w, h;
+    };
+    for (const Caso c : {Caso{"just shown", false, false}, Caso{"after a move", true, false},
+                         Caso{"sprite dropped while on show", true, true}}) {
+        auto proprio = criar_sprite(apoio::imagem(LW, LH, padrao));
+        mostrar(*j, *sprite, 50, 50); // another sprite first: this one is a switch
+        mostrar(*j, *proprio, 200, 150);
+        const int px = c.movido ? 230 : 200, py = c.movido ? 170 : 150;
+        if (c.movido) mover(*j, px, py);
+        ASSERT_TRUE(na_tela(px, py)) << c.nome;
+        if (c.solto) proprio.reset();
+        for (const Capa k : {Capa{-10, -10, LW + 20, LH + 20}, Capa{LW / 2, 5, LW, 10}}) {
+            const xcb_window_t capa = x.janela_cor(px + k.dx, py + k.dy, k.w, k.h, 0x808080);
+            ASSERT_TRUE(apoio::esperar_ate([&] {
+                return x.capturar(px + k.dx + k.w - 1, py + k.dy, 1, 1).px[0] == 0x808080u;
+            })) << c.nome;
+            x.destruir(capa);
+            EXPECT_TRUE(na_tela(px, py)) << c.nome << ", cover at " << k.dx << "," << k.dy;
+        }
+    }
+}
+
+// A sprite's picture and shape live on the X server; the set is replaced whole on a resize or a
+// reload, and the old copies must go with it.
+TEST_F(Janela_, DroppedSpritesFreeTheirServerCopies) {
+    auto figura = criar_sprite(apoio::imagem(LW, LH, padrao)); // scattered holes: a shape bitmap
+    auto cheio = criar_sprite(apoio::imagem(60, 20, [](int, int) { return 0x2040A0u; }));
+    mostrar(*j, *figura, 100, 100);
+    mostrar(*j, *cheio, 100, 100);
+    mostrar(*j, *sprite, 100, 100);
+    ASSERT_TRUE(na_tela(100, 100));
+    const std::vector<xcb_drawable_t> ids = {figura->pixmap, figura->bitmap, cheio->pixmap};
+    EXPECT_EQ(cheio->bitmap, 0u) << "one rectangle is smaller than a bitmap";
+    auto existe = [&](xcb_drawable_t d) {
+        xcb_generic_error_t* erro = nullptr;
+        auto* r = xcb_get_geometry_reply(x.c(), xcb_get_geometry(x.c(), d), &erro);
+        free(erro);
+        const bool ok = r != nullptr;
+        free(r);
+        return ok;
+    };
+    for (xcb_drawable_t d : ids) {
+        ASSERT_NE(d, 0u);
+        EXPECT_TRUE(existe(d)) << d;
+    }
+    figura.reset();
+    cheio.reset();
+    apoio::sincronizar_qt();
+    for (xcb_drawable_t d : ids)
+        EXPECT_FALSE(existe(d)) << d;
+    EXPECT_TRUE(na_tela(100, 100));
 }
 
 TEST_F(Janela_, SpriteWithoutOpaquePixelsShowsNothing) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "images/imagem.h"
 #include "platform/platform.h"
 
 using namespace plataforma;
@@ -19,6 +20,15 @@ TEST(SemDisplay, StartFailsAndEverythingFallsBack) {
     EXPECT_EQ(area_trabalho(0, 0), std::nullopt);
     EXPECT_EQ(tamanho_tela(), std::make_pair(1024, 768));
     EXPECT_EQ(posicao_ponteiro(), std::make_pair(0, 0));
+    // Sprites need no display either: they keep their size and show nowhere.
+    Imagem im(12, 7);
+    for (std::size_t i = 0; i < im.px.size(); i += 4)
+        im.px[i] = im.px[i + 3] = 255;
+    auto s = criar_sprite(im);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(largura(*s), 12);
+    EXPECT_EQ(altura(*s), 7);
+    s.reset(); // freed without any X connection
     // Asking again does not abort either.
     EXPECT_FALSE(iniciar_toolkit(argc, argv));
 }

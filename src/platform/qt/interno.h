@@ -2,39 +2,66 @@
 
 // Shared by the Qt toolkit's sources; nothing outside src/platform/qt includes this.
 
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
-#include <QRegion>
-#include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/platform.h"
-
-class QLabel;
 
 namespace plataforma {
 
 class JanelaQt;
 
+// How a window's pixels are laid out on the X server.
+struct FormatoX {
+    xcb_visualid_t visual = 0; // 0: not known (yet), or not a format we can fill
+    std::uint8_t profundidade = 0;
+    std::uint8_t bits_pixel = 0;    // 8, 16, 24 or 32
+    std::uint8_t alinhamento = 0;   // scanline pad, bits
+    bool msb = false;               // image byte order
+    std::uint32_t mascaras[3] = {}; // red, green, blue
+};
+
 struct Sprite {
-    QPixmap imagem;  // the flattened picture, ready to paint
-    QRegion mascara; // its non-key pixels: the window shape
+    Sprite() = default;
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
+    ~Sprite(); // frees the server copies
+
+    QImage imagem; // the flattened picture, RGB32
+    // Its non-key pixels as y-x banded rectangles: the window shape. Empty: nothing opaque.
+    std::vector<xcb_rectangle_t> forma;
     int larg = 0, alt = 0;
     std::uint64_t serie = 0; // identity, so that showing the same sprite again skips the picture
+
+    // Server copies, made on the first show in a window of that pixel format: the picture as a
+    // pixmap (the window's background, so the server repaints it by itself) and, when it is
+    // smaller to send than the rectangles, the shape as a bitmap.
+    mutable xcb_connection_t* dono = nullptr;
+    mutable xcb_visualid_t visual = 0;
+    mutable xcb_pixmap_t pixmap = 0;
+    mutable xcb_pixmap_t bitmap = 0;
 };
 
 struct Janela {
     QPointer<JanelaQt> w;
-    QLabel* label = nullptr;
     Manipuladores m;
     std::uint64_t serie = 0; // sprite on show (0: none yet)
+    bool mascote = false;    // tornar_mascote ran: unmanaged, bypassed
     bool no_topo = true;
-    bool calada = false;  // the server no longer reports its structure changes to Qt
-    int profundidade = 0; // > 0 while one of our handlers runs inside the widget's own code
+    bool calada = false; // the server no longer reports its structure changes to Qt
+    // The picture is the X window's background (set by us, repainted by the server); false:
+    // no X connection or a pixel format we cannot fill, and Qt paints it.
+    bool nativa = false;
+    bool formato_lido = false;
+    xcb_window_t vestida = 0; // the X window that has the sprite `serie` as its background
+    FormatoX formato;
+    int profundidade = 0; // > 0 while one of our handlers runs inside the window's own code
 };
 
 namespace interno {

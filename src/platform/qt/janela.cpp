@@ -1,21 +1,25 @@
-// The mascot window: a bypassed top-level widget with one label, shaped by the sprite's mask,
-// moved with bare configure requests.
+// The mascot window: a bypassed top-level QWindow whose X background is the sprite, shaped by the
+// sprite's mask and moved with bare configure requests. Qt never paints it: each sprite is sent to
+// the X server once, and a switch is a handful of requests with no pixels in them.
 
 #include <QAbstractNativeEventFilter>
-#include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
-#include <QPalette>
+#include <QPainter>
+#include <QRegion>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,13 +32,13 @@ namespace plataforma {
 
 namespace {
 
-const QColor COR_CHAVE(255, 0, 254);
+constexpr QRgb COR_CHAVE = 0xFFFF00FE;
 
 constexpr Qt::WindowFlags BANDEIRAS =
     Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::X11BypassWindowManagerHint;
 
 // Every window handed out lives until the process ends, so that a pointer held by the core
-// stays valid after destruir_janela (which only destroys the widget).
+// stays valid after destruir_janela (which only destroys the Qt window).
 std::vector<std::unique_ptr<Janela>>& janelas() {
     static std::vector<std::unique_ptr<Janela>> v;
     return v;
@@ -109,12 +113,13 @@ int piso(double v) {
 
 // Once Qt has seen the window mapped, it needs no structure events from the server any more
 // (the window is never unmapped, reparented or resized by anyone but us): stop them at the
-// source, so that a move costs nobody an event. mostrar then tells Qt the new geometry itself.
+// source, so that a move costs nobody an event. When the server paints the window from its
+// background, nobody needs its exposures either.
 void calar_estrutura(xcb_connection_t* c, xcb_window_t id, Janela& j) {
     auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
     if (!r) return;
-    const std::uint32_t mascara =
-        r->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    std::uint32_t mascara = r->your_event_mask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    if (j.nativa) mascara &= ~std::uint32_t(XCB_EVENT_MASK_EXPOSURE);
     free(r);
     xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mascara);
     j.calada = true;
@@ -138,19 +143,226 @@ void avisar_qt(xcb_connection_t* c, xcb_window_t id, int x, int y, int w, int h)
     xcb_send_event(c, 0, id, XCB_EVENT_MASK_NO_EVENT, buf);
 }
 
+// ---- server copies of a sprite ---------------------------------------------------------------
+
+bool chave(QRgb p) {
+    return (p & 0xFFFFFF) == (COR_CHAVE & 0xFFFFFF);
+}
+
+// The window's visual as a pixel layout we can fill: true colour, 8 to 32 bits a pixel.
+FormatoX ler_formato(xcb_connection_t* c, xcb_window_t id) {
+    FormatoX f;
+    auto* r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+    if (!r) return f;
+    const xcb_visualid_t visual = r->visual;
+    free(r);
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (auto t = xcb_setup_roots_iterator(setup); t.rem; xcb_screen_next(&t))
+        for (auto d = xcb_screen_allowed_depths_iterator(t.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id != visual) continue;
+                if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR) return f;
+                f.profundidade = d.data->depth;
+                f.mascaras[0] = v.data->red_mask;
+                f.mascaras[1] = v.data->green_mask;
+                f.mascaras[2] = v.data->blue_mask;
+            }
+    if (!f.profundidade) return f;
+    for (auto p = xcb_setup_pixmap_formats_iterator(setup); p.rem; xcb_format_next(&p))
+        if (p.data->depth == f.profundidade) {
+            f.bits_pixel = p.data->bits_per_pixel;
+            f.alinhamento = p.data->scanline_pad;
+        }
+    const std::uint8_t b = f.bits_pixel;
+    if ((b != 8 && b != 16 && b != 24 && b != 32) || f.alinhamento % 8 || !f.alinhamento) return f;
+    for (std::uint32_t m : f.mascaras) // contiguous, at most 16 bits a channel
+        if (!m || std::popcount(m >> std::countr_zero(m)) != std::popcount(m) ||
+            std::popcount(m) > 16)
+            return f;
+    f.msb = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    f.visual = visual;
+    return f;
+}
+
+bool tem_shape(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, &xcb_shape_id);
+    return e && e->present;
+}
+
+// Largest request we build, in bytes.
+std::size_t maior_pedido(xcb_connection_t* c) {
+    return std::min<std::size_t>(std::size_t(xcb_get_maximum_request_length(c)) * 4, 1u << 20);
+}
+
+std::size_t linha_bytes(int w, int bits, int alinhamento) {
+    const std::size_t bits_linha = std::size_t(w) * bits;
+    return (bits_linha + alinhamento - 1) / alinhamento * (alinhamento / 8);
+}
+
+// Rows [0, h) of w pixels from linha(y, buf), in chunks that stay under the request limit.
+template <class Linha>
+void enviar_linhas(xcb_connection_t* c, std::uint8_t formato, xcb_drawable_t d, xcb_gcontext_t gc,
+                   int w, int h, std::uint8_t prof, std::size_t passo, Linha linha) {
+    const std::size_t limite = maior_pedido(c) - 64;
+    const int por_vez = static_cast<int>(std::max<std::size_t>(1, limite / passo));
+    std::vector<std::uint8_t> buf;
+    for (int y = 0; y < h; y += por_vez) {
+        const int n = std::min(por_vez, h - y);
+        buf.assign(passo * n, 0);
+        for (int k = 0; k < n; ++k)
+            linha(y + k, buf.data() + passo * k);
+        xcb_put_image(c, formato, d, gc, std::uint16_t(w), std::uint16_t(n), 0, std::int16_t(y), 0,
+                      prof, std::uint32_t(buf.size()), buf.data());
+    }
+}
+
+std::uint32_t canal(std::uint8_t v, std::uint32_t mascara) {
+    const int bits = std::popcount(mascara);
+    const std::uint32_t max = (1u << bits) - 1;
+    return ((std::uint32_t(v) * max + 127) / 255) << std::countr_zero(mascara);
+}
+
+xcb_pixmap_t enviar_pixmap(xcb_connection_t* c, xcb_window_t janela, const FormatoX& f,
+                           const QImage& im) {
+    const int w = im.width(), h = im.height();
+    const xcb_pixmap_t p = xcb_generate_id(c);
+    xcb_create_pixmap(c, f.profundidade, p, janela, std::uint16_t(w), std::uint16_t(h));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t sem_exposicoes = 0;
+    xcb_create_gc(c, gc, p, XCB_GC_GRAPHICS_EXPOSURES, &sem_exposicoes);
+    const std::size_t passo = linha_bytes(w, f.bits_pixel, f.alinhamento);
+    // The usual layout is RGB32's own: rows go as they are.
+    const bool igual = f.bits_pixel == 32 && !f.msb && std::endian::native == std::endian::little &&
+                       f.mascaras[0] == 0xFF0000 && f.mascaras[1] == 0xFF00 &&
+                       f.mascaras[2] == 0xFF;
+    const int bytes = f.bits_pixel / 8;
+    // Bits of the depth outside the colour masks (alpha, on a 32-bit visual): all set, opaque.
+    const std::uint32_t profundos = f.profundidade >= 32 ? ~0u : (1u << f.profundidade) - 1;
+    const std::uint32_t resto = profundos & ~(f.mascaras[0] | f.mascaras[1] | f.mascaras[2]);
+    enviar_linhas(c, XCB_IMAGE_FORMAT_Z_PIXMAP, p, gc, w, h, f.profundidade, passo,
+                  [&](int y, std::uint8_t* dst) {
+                      const auto* src = reinterpret_cast<const QRgb*>(im.constScanLine(y));
+                      if (igual) {
+                          std::memcpy(dst, src, std::size_t(w) * 4);
+                          return;
+                      }
+                      for (int x = 0; x < w; ++x, dst += bytes) {
+                          const QRgb px = src[x];
+                          const std::uint32_t v = resto |
+                                                  canal(std::uint8_t(qRed(px)), f.mascaras[0]) |
+                                                  canal(std::uint8_t(qGreen(px)), f.mascaras[1]) |
+                                                  canal(std::uint8_t(qBlue(px)), f.mascaras[2]);
+                          for (int b = 0; b < bytes; ++b)
+                              dst[b] = std::uint8_t(v >> (8 * (f.msb ? bytes - 1 - b : b)));
+                      }
+                  });
+    xcb_free_gc(c, gc);
+    return p;
+}
+
+// The shape as a 1-bit pixmap, in the server's bitmap layout.
+xcb_pixmap_t enviar_bitmap(xcb_connection_t* c, xcb_window_t janela, const QImage& im) {
+    const int w = im.width(), h = im.height();
+    const xcb_setup_t* s = xcb_get_setup(c);
+    const int unidade = s->bitmap_format_scanline_unit; // 8, 16 or 32
+    const bool bits_msb = s->bitmap_format_bit_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const bool bytes_msb = s->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const int alinhamento = std::max<int>(s->bitmap_format_scanline_pad, unidade);
+    const xcb_pixmap_t p = xcb_generate_id(c);
+    xcb_create_pixmap(c, 1, p, janela, std::uint16_t(w), std::uint16_t(h));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const std::uint32_t sem_exposicoes = 0;
+    xcb_create_gc(c, gc, p, XCB_GC_GRAPHICS_EXPOSURES, &sem_exposicoes);
+    enviar_linhas(c, XCB_IMAGE_FORMAT_XY_PIXMAP, p, gc, w, h, 1, linha_bytes(w, 1, alinhamento),
+                  [&](int y, std::uint8_t* dst) {
+                      const auto* src = reinterpret_cast<const QRgb*>(im.constScanLine(y));
+                      const int ub = unidade / 8;
+                      for (int x = 0; x < w; ++x) {
+                          if (chave(src[x])) continue;
+                          const int b = x % unidade;
+                          const int pos = bits_msb ? unidade - 1 - b : b; // bit within the unit
+                          const int byte = bytes_msb ? ub - 1 - pos / 8 : pos / 8;
+                          dst[(x / unidade) * ub + byte] |= std::uint8_t(1u << (pos % 8));
+                      }
+                  });
+    xcb_free_gc(c, gc);
+    return p;
+}
+
+void soltar_copias(const Sprite& s) {
+    if (s.dono && s.dono == interno::conexao()) {
+        if (s.pixmap) xcb_free_pixmap(s.dono, s.pixmap);
+        if (s.bitmap) xcb_free_pixmap(s.dono, s.bitmap);
+    }
+    s.dono = nullptr;
+    s.visual = 0;
+    s.pixmap = s.bitmap = 0;
+}
+
+// The sprite's server copies for this window, made on its first show there.
+void garantir_copias(xcb_connection_t* c, xcb_window_t janela, const FormatoX& f, const Sprite& s) {
+    if (s.dono == c && s.visual == f.visual) return;
+    soltar_copias(s);
+    if (s.imagem.isNull()) return;
+    s.dono = c;
+    s.visual = f.visual;
+    s.pixmap = enviar_pixmap(c, janela, f, s.imagem);
+    // The shape goes with every switch: as rectangles, or as a bitmap when that is smaller.
+    const xcb_setup_t* st = xcb_get_setup(c);
+    const std::size_t bytes_bitmap = linha_bytes(s.larg, 1,
+                                                 std::max<int>(st->bitmap_format_scanline_pad,
+                                                               st->bitmap_format_scanline_unit)) *
+                                     std::size_t(s.alt);
+    const std::size_t bytes_forma = s.forma.size() * sizeof(xcb_rectangle_t);
+    if (tem_shape(c) && (bytes_bitmap < bytes_forma || bytes_forma + 64 > maior_pedido(c)))
+        s.bitmap = enviar_bitmap(c, janela, s.imagem);
+}
+
 } // namespace
 
-class JanelaQt : public QWidget {
+Sprite::~Sprite() {
+    soltar_copias(*this);
+}
+
+class JanelaQt : public QWindow {
   public:
     explicit JanelaQt(Janela& j) : j_(j) {}
 
     // The X window, once it exists; 0 before.
-    xcb_window_t id_x() const {
-        return testAttribute(Qt::WA_WState_Created) ? static_cast<xcb_window_t>(internalWinId())
-                                                    : 0;
+    xcb_window_t id_x() const { return handle() ? static_cast<xcb_window_t>(winId()) : 0; }
+
+    // Without the X background: Qt paints the picture itself.
+    void quadro(const Sprite& s) {
+        quadro_ = s.imagem;
+        QRegion r;
+        if (!s.forma.empty()) {
+            std::vector<QRect> v;
+            v.reserve(s.forma.size());
+            for (const xcb_rectangle_t& q : s.forma)
+                v.emplace_back(q.x, q.y, q.width, q.height);
+            r.setRects(v.data(), static_cast<int>(v.size()));
+        }
+        // An empty QRegion would mean "no shape"; a rectangle outside the window shows nothing.
+        setMask(r.isEmpty() ? QRegion(-2, -2, 1, 1) : r);
+    }
+    void pintar() {
+        if (j_.nativa || !isExposed()) return;
+        if (!loja_) loja_ = std::make_unique<QBackingStore>(this);
+        const QRect r(QPoint(0, 0), size());
+        loja_->resize(size());
+        loja_->beginPaint(r);
+        if (QPaintDevice* d = loja_->paintDevice()) {
+            QPainter p(d);
+            p.fillRect(r, QColor::fromRgb(COR_CHAVE));
+            p.drawImage(0, 0, quadro_);
+        }
+        loja_->endPaint();
+        loja_->flush(r);
     }
 
   protected:
+    void exposeEvent(QExposeEvent*) override { pintar(); }
+    void resizeEvent(QResizeEvent*) override { pintar(); }
     void mousePressEvent(QMouseEvent* e) override {
         dar_foco();
         if (e->button() == Qt::LeftButton)
@@ -166,7 +378,7 @@ class JanelaQt : public QWidget {
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() != Qt::Key_Escape) {
-            QWidget::keyPressEvent(e);
+            e->ignore();
             return;
         }
         Profundidade p(j_);
@@ -184,7 +396,7 @@ class JanelaQt : public QWidget {
     // A bypassed window never gets the keyboard by itself; take it on a press so that Escape
     // reaches us afterwards.
     void dar_foco() {
-        if (!isActiveWindow()) activateWindow();
+        if (!isActive()) requestActivate();
         const xcb_window_t id = id_x();
         if (xcb_connection_t* c = interno::conexao(); c && id) {
             xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
@@ -208,24 +420,54 @@ class JanelaQt : public QWidget {
     }
 
     Janela& j_;
+    std::unique_ptr<QBackingStore> loja_; // only when Qt paints
+    QImage quadro_;
 };
 
+namespace {
+
+// Once, on the first show: the X window is made, and its pixel format decides who paints.
+void preparar(Janela& j) {
+    j.formato_lido = true;
+    JanelaQt* w = j.w;
+    xcb_connection_t* c = interno::conexao();
+    if (!c) return;
+    w->create();
+    const xcb_window_t id = w->id_x();
+    if (!id) return;
+    j.formato = ler_formato(c, id);
+    j.nativa = j.formato.visual != 0;
+}
+
+// Picture and shape of a new sprite, all on the server's side.
+void vestir(xcb_connection_t* c, xcb_window_t id, const Janela& j, const Sprite& s) {
+    garantir_copias(c, id, j.formato, s);
+    if (s.pixmap) {
+        xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &s.pixmap);
+    } else {
+        const std::uint32_t nada = XCB_BACK_PIXMAP_NONE;
+        xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &nada);
+    }
+    if (!tem_shape(c)) return;
+    if (s.bitmap) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, s.bitmap);
+    } else {
+        // No rectangles at all is an empty shape: nothing shows, nothing is hit.
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0,
+                             static_cast<std::uint32_t>(s.forma.size()), s.forma.data());
+    }
+}
+
+} // namespace
+
 Janela* criar_janela(std::string_view titulo) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
     instalar_filtro();
     auto j = std::make_unique<Janela>();
     auto* w = new JanelaQt(*j);
-    w->setWindowTitle(QString::fromUtf8(titulo.data(), static_cast<qsizetype>(titulo.size())));
-    auto* label = new QLabel(w);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents); // the window itself takes the pointer
-    label->setContentsMargins(0, 0, 0, 0);
-    label->setMargin(0);
-    label->setIndent(0);
-    label->setFrameShape(QFrame::NoFrame);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFocusPolicy(Qt::NoFocus);
+    w->setTitle(QString::fromUtf8(titulo.data(), static_cast<qsizetype>(titulo.size())));
     j->w = w;
-    j->label = label;
     Janela* p = j.get();
     janelas().push_back(std::move(j));
     return p;
@@ -235,43 +477,37 @@ bool definir_icone(Janela& j, const std::filesystem::path& ico) {
     if (!j.w) return false;
     const QIcon icone(QFile::decodeName(QByteArray(ico.c_str())));
     if (icone.isNull() || icone.pixmap(QSize(32, 32)).isNull()) return false;
-    j.w->setWindowIcon(icone);
+    j.w->setIcon(icone);
     return true;
 }
 
 void tornar_mascote(Janela& j) {
     JanelaQt* w = j.w;
     if (!w) return;
-    // Flags before the native window exists: changing them later recreates it.
-    if (w->windowFlags() != BANDEIRAS) w->setWindowFlags(BANDEIRAS);
-    w->setAttribute(Qt::WA_ShowWithoutActivating);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, COR_CHAVE);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-    if (j.label) {
-        j.label->setPalette(pal);
-        j.label->setAutoFillBackground(true);
-    }
+    w->setFlags(BANDEIRAS);
+    w->setProperty("_q_showWithoutActivating", true);
+    j.mascote = true;
 }
 
 std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
     auto s = std::make_shared<Sprite>();
     s->serie = proxima_serie();
     const int w = chapada.larg, h = chapada.alt;
-    if (w <= 0 || h <= 0 || chapada.px.size() < chapada.pixels() * 4) return s;
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767 || chapada.px.size() < chapada.pixels() * 4)
+        return s;
     s->larg = w;
     s->alt = h;
 
     QImage img(w, h, QImage::Format_RGB32);
+    if (img.isNull()) return s; // out of memory: a sprite that shows nothing
     // The shape as y-x banded rectangles: each band is a run of rows with the same opaque
-    // spans, which is the form QRegion keeps internally.
-    QList<QRect> rects;
+    // spans, the order the shape extension takes without sorting.
     std::vector<std::pair<int, int>> faixa, linha; // [x0, x1) spans
     int faixa_topo = 0;
     auto fechar = [&](int y_fim) {
         for (auto [a, b] : faixa)
-            rects.append(QRect(a, faixa_topo, b - a, y_fim - faixa_topo));
+            s->forma.push_back({std::int16_t(a), std::int16_t(faixa_topo), std::uint16_t(b - a),
+                                std::uint16_t(y_fim - faixa_topo)});
         faixa.clear();
     };
     for (int y = 0; y < h; ++y) {
@@ -281,9 +517,9 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
         int inicio = -1;
         for (int x = 0; x < w; ++x, p += 4) {
             dst[x] = qRgb(p[0], p[1], p[2]);
-            const bool chave = p[0] == 255 && p[1] == 0 && p[2] == 254;
-            if (!chave && inicio < 0) inicio = x;
-            if (chave && inicio >= 0) {
+            const bool k = chave(dst[x]);
+            if (!k && inicio < 0) inicio = x;
+            if (k && inicio >= 0) {
                 linha.emplace_back(inicio, x);
                 inicio = -1;
             }
@@ -296,8 +532,7 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
         }
     }
     fechar(h);
-    if (!rects.isEmpty()) s->mascara.setRects(rects.constData(), static_cast<int>(rects.size()));
-    s->imagem = QPixmap::fromImage(std::move(img));
+    s->imagem = std::move(img);
     return s;
 }
 
@@ -311,34 +546,50 @@ int altura(const Sprite& s) {
 void mostrar(Janela& j, const Sprite& s, int x, int y) {
     JanelaQt* w = j.w;
     if (!w) return;
+    // Qt may have made the X window anew (another X screen): its format and background too.
+    if (!j.formato_lido || (j.nativa && w->id_x() != j.vestida)) preparar(j);
     const int lw = std::max(1, s.larg), lh = std::max(1, s.alt);
-    if (j.serie != s.serie) {
-        j.label->setPixmap(s.imagem);
-        // An empty QRegion would mean "no shape"; a rectangle outside the window shows nothing.
-        w->setMask(s.mascara.isEmpty() ? QRegion(-2, -2, 1, 1) : s.mascara);
-        j.serie = s.serie;
-    }
-    j.label->setGeometry(0, 0, lw, lh);
-    // Qt skips a setGeometry that matches what it believes, and after mover that belief may be
-    // old: place the window ourselves, then tell Qt the same.
     xcb_connection_t* c = interno::conexao();
     const xcb_window_t id = w->id_x();
-    if (c && id && w->isVisible()) {
-        const std::uint32_t v[] = {coord(x), coord(y), medida(lw), medida(lh)};
-        xcb_configure_window(c, id,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                                 XCB_CONFIG_WINDOW_HEIGHT,
-                             v);
+    const bool nova = j.serie != s.serie || id != j.vestida;
+    j.serie = s.serie;
+    j.vestida = id;
+    if (j.nativa) {
+        if (nova) vestir(c, id, j, s);
+        if (w->isVisible()) {
+            // Qt is not told: it paints nothing here, and pointer events carry the server's
+            // own coordinates.
+            const std::uint32_t v[] = {coord(x), coord(y), medida(lw), medida(lh)};
+            xcb_configure_window(c, id,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 v);
+            // What the old background left stays until repainted from the new one.
+            if (nova) xcb_clear_area(c, 0, id, 0, 0, 0, 0);
+            xcb_flush(c);
+            return;
+        }
+    } else {
+        if (nova) w->quadro(s);
+        // Qt skips a setGeometry that matches what it believes, and after mover that belief may
+        // be old: place the window ourselves, then tell Qt the same.
+        if (c && id && w->isVisible()) {
+            const std::uint32_t v[] = {coord(x), coord(y), medida(lw), medida(lh)};
+            xcb_configure_window(c, id,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 v);
+        }
     }
     w->setGeometry(x, y, lw, lh);
     if (c && id && j.calada) avisar_qt(c, id, x, y, lw, lh);
     if (!w->isVisible()) {
         w->show();
-        if (const xcb_window_t novo = w->id_x();
-            novo && w->windowFlags() == BANDEIRAS && !mostrada(novo))
+        if (const xcb_window_t novo = w->id_x(); novo && j.mascote && !mostrada(novo))
             mostradas().push_back({novo, 0, 0});
         if (!j.no_topo) sempre_no_topo(j, false);
     }
+    w->pintar();
     if (c) xcb_flush(c);
 }
 
@@ -348,16 +599,15 @@ void mover(Janela& j, int x, int y) {
     xcb_connection_t* c = interno::conexao();
     const xcb_window_t id = w->id_x();
     if (c && id && w->isVisible()) {
-        // One request and a flush; QWidget::move costs several times that in Qt's bookkeeping.
+        // One request and a flush; QWindow::setPosition costs several times that in Qt's
+        // bookkeeping.
         const std::uint32_t v[] = {coord(x), coord(y)};
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
         xcb_flush(c);
         // Once, on the first move after the mascot window has been mapped.
-        if (!j.calada && w->windowFlags() == BANDEIRAS && w->windowHandle() &&
-            w->windowHandle()->isExposed())
-            calar_estrutura(c, id, j);
+        if (!j.calada && j.mascote && w->isExposed()) calar_estrutura(c, id, j);
     } else {
-        w->move(x, y);
+        w->setPosition(x, y);
     }
 }
 
@@ -366,7 +616,7 @@ void sempre_no_topo(Janela& j, bool ligado) {
     JanelaQt* w = j.w;
     if (!w || !w->isVisible()) return; // applied when first shown
     // Without a window manager the stays-on-top flag means nothing; restack by hand, never by
-    // changing the flags (which recreates the window).
+    // changing the flags.
     xcb_connection_t* c = interno::conexao();
     const xcb_window_t id = w->id_x();
     if (c && id) {
@@ -387,7 +637,6 @@ std::uintptr_t identificador(Janela& j) {
 void destruir_janela(Janela& j) {
     if (JanelaQt* w = j.w) {
         j.w = nullptr;
-        j.label = nullptr;
         j.serie = 0;
         if (const xcb_window_t id = w->id_x()) {
             auto& v = mostradas();
@@ -396,7 +645,7 @@ void destruir_janela(Janela& j) {
                 v.end());
         }
         w->hide();
-        // From inside one of its own handlers (Escape, a menu action) the widget is still on the
+        // From inside one of its own handlers (Escape, a menu action) the window is still on the
         // stack: let the event loop delete it.
         if (j.profundidade > 0)
             w->deleteLater();
