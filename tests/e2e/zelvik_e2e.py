@@ -232,7 +232,7 @@ class Programa:
             if self.proc.poll() is not None:
                 raise AssertionError("program ended early: %s" % self.proc.stderr.read().decode())
             # By process too: programs running side by side each find their own window.
-            pid = [] if self.wine else ["--pid", str(self.proc.pid)]
+            pid = [] if self.wine else ["--all", "--pid", str(self.proc.pid)]
             r = subprocess.run(["xdotool", "search", "--onlyvisible"] + pid + ["--name", "^Zelvik$"],
                                env=self.tela.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             ids = r.stdout.split()
