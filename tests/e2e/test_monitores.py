@@ -36,7 +36,9 @@ class DoisMonitores(CasoE2E):
             self.assertLessEqual(y + h, 900)
 
     def test_locking_takes_the_monitor_under_the_centre(self):
-        p = self.programa(config=config_com(movimento="parado"))
+        # Start on the left monitor, where the pointer surely reaches it.
+        p = self.programa(config=config_com(movimento="parado", monitor="preso",
+                                            monitor_id="0,0,1920,1080"))
         p.iniciar()
         # Drag the mascot so that its centre is on the right monitor.
         x, y, w, h = p.geometria()
