@@ -131,13 +131,21 @@ TEST_F(JanelaTeste, CorChaveFicaTransparenteEMoverLevaAFigura) {
     EXPECT_EQ(r.right - r.left, 60);
     EXPECT_EQ(r.bottom - r.top, 40);
 
+    // Screenshots until the X server shows what is expected (bounded): drawing is asynchronous.
+    auto capturar_ate = [](auto pronto) {
+        std::optional<Imagem> img;
+        for (int i = 0; i < 15; ++i) {
+            img = apoio::captura();
+            if (img && pronto(*img)) break;
+            Sleep(200);
+        }
+        return img;
+    };
     std::optional<Imagem> antes, depois;
     com_loop([&] {
-        Sleep(300);
-        antes = apoio::captura();
+        antes = capturar_ate([&](const Imagem& t) { return apoio::cor(t, X + 5, Y + 5) == FIGURA; });
         na_ui([&] { mover(*j, X + 150, Y + 100); });
-        Sleep(300);
-        depois = apoio::captura();
+        depois = capturar_ate([&](const Imagem& t) { return apoio::cor(t, X + 155, Y + 105) == FIGURA; });
     });
     ASSERT_TRUE(antes && depois) << "no screenshot of the X root";
     EXPECT_EQ(apoio::cor(*antes, X + 5, Y + 5), FIGURA);
@@ -194,16 +202,27 @@ TEST_F(JanelaTeste, ArrastarClicarDireitoEEscapeChegamAosManipuladores) {
 
     com_loop([&] {
         Sleep(300);
-        apoio::rodar_unix("xdotool mousemove " + std::to_string(X + 10) + " " + std::to_string(Y + 20) +
-                          " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(X + 30) + " " +
-                          std::to_string(Y + 30) + " sleep 0.2 mousemove " + std::to_string(X + 50) + " " +
-                          std::to_string(Y + 45) + " sleep 0.2 mouseup 1 sleep 0.3");
+        // Each step waits (bounded) until the window has seen what it did.
+        auto ate = [](auto cond) {
+            for (int i = 0; i < 150 && !cond(); ++i) Sleep(20);
+        };
+        auto xy = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+        apoio::rodar_unix("xdotool mousemove " + xy(X + 10, Y + 20) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                          xy(X + 30, Y + 30) + " sleep 0.2 mousemove " + xy(X + 50, Y + 45) +
+                          " sleep 0.2 mouseup 1");
+        ate([&] { return reg.n('s') > 0; });
         // The window now stands at (X + 40, Y + 25): a right press on the picture, then Escape.
-        apoio::rodar_unix("xdotool mousemove " + std::to_string(X + 45) + " " + std::to_string(Y + 30) +
-                          " sleep 0.2 click 3 sleep 0.3 key Escape sleep 0.3");
+        apoio::rodar_unix("xdotool mousemove " + xy(X + 45, Y + 30) + " sleep 0.2 click 3");
+        ate([&] { return reg.n('m') > 0; });
+        apoio::rodar_unix("xdotool key Escape");
+        ate([&] {
+            std::lock_guard<std::mutex> l(reg.mx);
+            return reg.escapes > 0;
+        });
         // A click on key pixels falls through to the window beneath.
-        apoio::rodar_unix("xdotool mousemove " + std::to_string(X + 40 + 45) + " " + std::to_string(Y + 25 + 20) +
-                          " sleep 0.2 click 1 sleep 0.3");
+        apoio::rodar_unix("xdotool mousemove " + xy(X + 40 + 45, Y + 25 + 20) + " sleep 0.2 click 1");
+        ate([&] { return cliques_fundo.load() > 0; });
+        Sleep(200); // and nothing more arrives at the mascot
     });
 
     auto ev = reg.copia();
