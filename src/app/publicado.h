@@ -27,8 +27,6 @@ public:
         std::lock_guard trava(m_);
         return v_;
     }
-    T valor() const { return *ler(); }
-    operator T() const { return valor(); }
 
 private:
     mutable std::mutex m_;
