@@ -28,15 +28,19 @@ const QColor VERDE(126, 196, 74);
 const QColor VERDE_ESCURO(86, 150, 52);
 const QColor BOCHECHA(240, 150, 140);
 
-QPen caneta(const QColor& c, double largura) { return QPen(c, largura, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen caneta(const QColor& c, double largura) {
+    return QPen(c, largura, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 QPainterPath hexagono(QPointF c, double r, double giro = 0) {
     QPainterPath p;
     for (int i = 0; i < 6; ++i) {
         const double a = giro + i * std::numbers::pi / 3;
         const QPointF q(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-        if (i == 0) p.moveTo(q);
-        else p.lineTo(q);
+        if (i == 0)
+            p.moveTo(q);
+        else
+            p.lineTo(q);
     }
     p.closeSubpath();
     return p;
@@ -87,7 +91,8 @@ QImage nova(int w, int h) {
     return im;
 }
 
-// ---- Zelvik 1: a teal shield with a gold rim and a shell pattern, the turtle peeking over it ------
+// ---- Zelvik 1: a teal shield with a gold rim and a shell pattern, the turtle peeking over it
+// ------
 
 QImage brasao_1() {
     QImage im = nova(368, 420);
@@ -126,7 +131,8 @@ QImage brasao_1() {
         const double a = std::numbers::pi / 6 + i * std::numbers::pi / 3;
         const double d = r * std::sqrt(3.0) + 6;
         p.setBrush(i % 2 ? QColor(44, 150, 136) : QColor(60, 172, 154));
-        p.drawPath(hexagono(QPointF(centro.x() + d * std::cos(a), centro.y() + d * std::sin(a)), r, 0));
+        p.drawPath(
+            hexagono(QPointF(centro.x() + d * std::cos(a), centro.y() + d * std::sin(a)), r, 0));
     }
     p.restore();
 
@@ -134,7 +140,8 @@ QImage brasao_1() {
     p.setBrush(Qt::NoBrush);
     p.drawPath(escudo);
     p.setPen(caneta(QColor(250, 222, 130), 3));
-    p.drawPath(QTransform().translate(184, 280).scale(0.985, 0.985).translate(-184, -280).map(escudo));
+    p.drawPath(
+        QTransform().translate(184, 280).scale(0.985, 0.985).translate(-184, -280).map(escudo));
 
     // Flippers gripping the rim.
     for (double x : {104.0, 264.0}) {
@@ -144,12 +151,14 @@ QImage brasao_1() {
         p.setBrush(VERDE);
         p.drawPath(m);
         p.setPen(caneta(CONTORNO, 5));
-        for (double dx : {-12.0, 0.0, 12.0}) p.drawLine(QPointF(x + dx, topo + 8), QPointF(x + dx, topo + 16));
+        for (double dx : {-12.0, 0.0, 12.0})
+            p.drawLine(QPointF(x + dx, topo + 8), QPointF(x + dx, topo + 16));
     }
     return im;
 }
 
-// ---- Zelvik 2: a navy medallion with a gold ring and a red ribbon, the turtle walking -------------
+// ---- Zelvik 2: a navy medallion with a gold ring and a red ribbon, the turtle walking
+// -------------
 
 QImage brasao_2() {
     QImage im = nova(368, 420);
@@ -180,14 +189,19 @@ QImage brasao_2() {
     // A few stars in the night-blue field.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(252, 232, 160));
-    for (auto [x, y, r] : {std::tuple{110.0, 112.0, 7.0}, {262.0, 104.0, 9.0}, {278.0, 232.0, 6.0}, {92.0, 176.0, 5.0}}) {
+    for (auto [x, y, r] : {std::tuple{110.0, 112.0, 7.0},
+                           {262.0, 104.0, 9.0},
+                           {278.0, 232.0, 6.0},
+                           {92.0, 176.0, 5.0}}) {
         QPainterPath e;
         for (int i = 0; i < 10; ++i) {
             const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
             const double rr = i % 2 ? r * 0.45 : r;
             const QPointF q(x + rr * std::cos(a), y + rr * std::sin(a));
-            if (i == 0) e.moveTo(q);
-            else e.lineTo(q);
+            if (i == 0)
+                e.moveTo(q);
+            else
+                e.lineTo(q);
         }
         e.closeSubpath();
         p.drawPath(e);
@@ -197,7 +211,10 @@ QImage brasao_2() {
     const QPointF casco(184, 204);
     p.setPen(caneta(CONTORNO, 8));
     p.setBrush(VERDE);
-    for (auto [dx, dy, giro] : {std::tuple{-62.0, -40.0, -35.0}, {62.0, -40.0, 35.0}, {-58.0, 48.0, 30.0}, {58.0, 48.0, -30.0}}) {
+    for (auto [dx, dy, giro] : {std::tuple{-62.0, -40.0, -35.0},
+                                {62.0, -40.0, 35.0},
+                                {-58.0, 48.0, 30.0},
+                                {58.0, 48.0, -30.0}}) {
         p.save();
         p.translate(casco.x() + dx, casco.y() + dy);
         p.rotate(giro);
@@ -227,7 +244,8 @@ QImage brasao_2() {
         const double a = std::numbers::pi / 6 + i * std::numbers::pi / 3;
         const double d = 28 * std::sqrt(3.0) + 4;
         p.setBrush(i % 2 ? QColor(226, 124, 40) : QColor(238, 140, 48));
-        p.drawPath(hexagono(QPointF(casco.x() + d * std::cos(a), casco.y() + d * std::sin(a)), 28, 0));
+        p.drawPath(
+            hexagono(QPointF(casco.x() + d * std::cos(a), casco.y() + d * std::sin(a)), 28, 0));
     }
     p.restore();
     p.setPen(caneta(CONTORNO, 9));
@@ -281,7 +299,8 @@ QImage brasao_2() {
     return im;
 }
 
-// ---- tray icon: the turtle's face, readable at 16 pixels -----------------------------------------
+// ---- tray icon: the turtle's face, readable at 16 pixels
+// -----------------------------------------
 
 QImage icone() {
     QImage im = nova(64, 64);
@@ -325,8 +344,10 @@ QImage final_(const QImage& im) {
                 l[x] = 0;
                 continue;
             }
-            if (qRed(v) == 255 && qGreen(v) == 255 && qBlue(v) == 255) l[x] = qRgba(250, 250, 250, qAlpha(v)), ++mexidos;
-            if (qRed(v) == 255 && qGreen(v) == 0 && qBlue(v) == 254) l[x] = qRgba(254, 0, 254, qAlpha(v)), ++mexidos;
+            if (qRed(v) == 255 && qGreen(v) == 255 && qBlue(v) == 255)
+                l[x] = qRgba(250, 250, 250, qAlpha(v)), ++mexidos;
+            if (qRed(v) == 255 && qGreen(v) == 0 && qBlue(v) == 254)
+                l[x] = qRgba(254, 0, 254, qAlpha(v)), ++mexidos;
         }
     }
     if (mexidos) std::printf("  %d pixels nudged off white or the colour key\n", mexidos);

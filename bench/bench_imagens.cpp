@@ -52,8 +52,12 @@ void descontar(void* p) noexcept {
 }
 } // namespace
 
-void* operator new(std::size_t n) { return contar(n); }
-void* operator new[](std::size_t n) { return contar(n); }
+void* operator new(std::size_t n) {
+    return contar(n);
+}
+void* operator new[](std::size_t n) {
+    return contar(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     try {
         return contar(n);
@@ -61,20 +65,36 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { descontar(p); }
-void operator delete[](void* p) noexcept { descontar(p); }
-void operator delete(void* p, std::size_t) noexcept { descontar(p); }
-void operator delete[](void* p, std::size_t) noexcept { descontar(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { descontar(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { descontar(p); }
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
+    return operator new(n, t);
+}
+void operator delete(void* p) noexcept {
+    descontar(p);
+}
+void operator delete[](void* p) noexcept {
+    descontar(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    descontar(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    descontar(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    descontar(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    descontar(p);
+}
 
 namespace {
 
 namespace fs = std::filesystem;
 using relogio = std::chrono::steady_clock;
 
-double ms_desde(relogio::time_point t) { return std::chrono::duration<double, std::milli>(relogio::now() - t).count(); }
+double ms_desde(relogio::time_point t) {
+    return std::chrono::duration<double, std::milli>(relogio::now() - t).count();
+}
 
 // Resident-set high-water mark since the last reset, in bytes: everything, the toolkit's decoding
 // buffers included (Linux only; 0 elsewhere).
@@ -86,7 +106,8 @@ std::size_t campo_status(const char* nome) {
     std::ifstream f("/proc/self/status");
     std::string linha;
     while (std::getline(f, linha))
-        if (linha.rfind(nome, 0) == 0) return std::strtoull(linha.c_str() + std::strlen(nome), nullptr, 10) * 1024;
+        if (linha.rfind(nome, 0) == 0)
+            return std::strtoull(linha.c_str() + std::strlen(nome), nullptr, 10) * 1024;
     return 0;
 }
 
@@ -105,7 +126,8 @@ Imagem figura(int w, int h) {
             p[1] = static_cast<std::uint8_t>(90 + 60 * y / h + ruido);
             p[2] = static_cast<std::uint8_t>(60 + ruido);
             for (double ox : {-0.12, 0.12}) {
-                const double ex = (x - (cx + ox * w)) / (0.05 * w), ey = (y - (cy - 0.1 * h)) / (0.05 * h);
+                const double ex = (x - (cx + ox * w)) / (0.05 * w),
+                             ey = (y - (cy - 0.1 * h)) / (0.05 * h);
                 if (ex * ex + ey * ey <= 1) p[0] = p[1] = p[2] = 250;
             }
         }
@@ -138,7 +160,8 @@ struct Linha {
 };
 
 int main() {
-    const fs::path tmp = fs::temp_directory_path() / ("zelvik_bench_" + std::to_string(std::random_device{}()));
+    const fs::path tmp =
+        fs::temp_directory_path() / ("zelvik_bench_" + std::to_string(std::random_device{}()));
     fs::create_directories(tmp);
     std::vector<Linha> linhas;
 
@@ -162,14 +185,16 @@ int main() {
             t.push_back(ms_desde(inicio));
         }
         l.rem = de(t);
-        if (sem_fundo == decodificada) std::printf("  (%dx%d: the background was not removed)\n", w, h);
+        if (sem_fundo == decodificada)
+            std::printf("  (%dx%d: the background was not removed)\n", w, h);
         Imagem recortada;
         l.crop = medir(vezes, [&] {
             const auto caixa = caixa_visivel(sem_fundo);
             recortada = caixa ? recortar(sem_fundo, *caixa) : sem_fundo;
         });
         const int alvo = 192;
-        const int larg = std::max(1, static_cast<int>(std::lround(recortada.larg * double(alvo) / recortada.alt)));
+        const int larg = std::max(
+            1, static_cast<int>(std::lround(recortada.larg * double(alvo) / recortada.alt)));
         Imagem pequena;
         l.res = medir(vezes, [&] { pequena = redimensionar(recortada, larg, alvo); });
         l.prep = medir(vezes, [&] { (void)preparar_imagem(arquivo, "auto", true); });
@@ -180,19 +205,21 @@ int main() {
     const fs::path pasta = tmp / "quadros";
     fs::create_directories(pasta);
     const std::vector<std::uint8_t> quadro = png_teste::codificar(figura(1000, 1000));
-    for (int i = 0; i < 200; ++i) png_teste::gravar(pasta / ("frame_" + std::to_string(i) + ".png"), quadro);
+    for (int i = 0; i < 200; ++i)
+        png_teste::gravar(pasta / ("frame_" + std::to_string(i) + ".png"), quadro);
     const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::pair<int, double>> pasta_ms;
     for (int trab : {1, 2, 4, 8, static_cast<int>(nucleos)}) {
         if (trab > static_cast<int>(nucleos)) continue;
         std::size_t n = 0;
-        const Tempo t = medir(3, [&] { n = listar_imagens(pasta, "auto", true, trab).originais.size(); });
+        const Tempo t =
+            medir(3, [&] { n = listar_imagens(pasta, "auto", true, trab).originais.size(); });
         pasta_ms.push_back({trab, t.melhor});
         if (n != 200) std::printf("  (only %zu pictures)\n", n);
     }
 
-    // 3. Peak memory of one preparation, beyond what was in use before it. Large buffers go straight
-    // to the system and back from here on, so the resident peak reflects real use.
+    // 3. Peak memory of one preparation, beyond what was in use before it. Large buffers go
+    // straight to the system and back from here on, so the resident peak reflects real use.
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
@@ -212,25 +239,32 @@ int main() {
         l.x_rss = pico_rss > base_rss ? double(pico_rss - base_rss) / rgba : 0.0;
     }
 
-    std::printf("Picture pipeline, one core: ms per megapixel, best of several runs (median in brackets)\n");
-    std::printf("%-10s %13s %13s %13s %13s %13s %15s | %9s %9s\n", "size", "decode", "removal", "crop",
-                "resize->192", "preparation", "removal+resize", "peak new", "peak RSS");
+    std::printf("Picture pipeline, one core: ms per megapixel, best of several runs (median in "
+                "brackets)\n");
+    std::printf("%-10s %13s %13s %13s %13s %13s %15s | %9s %9s\n", "size", "decode", "removal",
+                "crop", "resize->192", "preparation", "removal+resize", "peak new", "peak RSS");
     for (const auto& l : linhas) {
         const double mp = l.w * static_cast<double>(l.h) / 1e6;
-        const Tempo v[6] = {l.dec, l.rem, l.crop, l.res, l.prep,
-                            {l.rem.mediana + l.res.mediana, l.rem.melhor + l.res.melhor}};
+        const Tempo v[6] = {l.dec,  l.rem,
+                            l.crop, l.res,
+                            l.prep, {l.rem.mediana + l.res.mediana, l.rem.melhor + l.res.melhor}};
         char c[6][40];
-        for (int i = 0; i < 6; ++i) std::snprintf(c[i], 40, "%.2f (%.2f)", v[i].melhor / mp, v[i].mediana / mp);
+        for (int i = 0; i < 6; ++i)
+            std::snprintf(c[i], 40, "%.2f (%.2f)", v[i].melhor / mp, v[i].mediana / mp);
         char nome[32];
         std::snprintf(nome, sizeof nome, "%dx%d", l.w, l.h);
-        std::printf("%-10s %13s %13s %13s %13s %13s %15s | %8.2fx %8.2fx\n", nome, c[0], c[1], c[2], c[3], c[4], c[5],
-                    l.x_new, l.x_rss);
+        std::printf("%-10s %13s %13s %13s %13s %13s %15s | %8.2fx %8.2fx\n", nome, c[0], c[1], c[2],
+                    c[3], c[4], c[5], l.x_new, l.x_rss);
     }
-    std::printf("preparation = decode from the file + removal + crop. peak new: the core's own buffers;\n"
-                "peak RSS: everything, the decoder's included; both beyond the memory in use before, as a\n"
-                "multiple of the picture's RGBA size.\n\n");
-    std::printf("Folder of 200 frames of 1000 x 1000 (%.1f MB of PNG each), whole listing, best of 3:\n", quadro.size() / 1e6);
-    for (auto [trab, ms] : pasta_ms) std::printf("  %2d worker(s): %7.0f ms\n", trab, ms);
+    std::printf(
+        "preparation = decode from the file + removal + crop. peak new: the core's own buffers;\n"
+        "peak RSS: everything, the decoder's included; both beyond the memory in use before, as a\n"
+        "multiple of the picture's RGBA size.\n\n");
+    std::printf(
+        "Folder of 200 frames of 1000 x 1000 (%.1f MB of PNG each), whole listing, best of 3:\n",
+        quadro.size() / 1e6);
+    for (auto [trab, ms] : pasta_ms)
+        std::printf("  %2d worker(s): %7.0f ms\n", trab, ms);
 
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -2,7 +2,8 @@
 // crop, resize, flatten. Any crash, sanitizer report or hang is a bug.
 //
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-//       -DZELVIK_FUZZ=ON -DZELVIK_TESTS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined
+//       -DZELVIK_FUZZ=ON -DZELVIK_TESTS=OFF
+//       -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined
 //   cmake --build build/fuzz --target fuzz_imagem
 //   build/fuzz/fuzz/fuzz_imagem -max_len=65536 -rss_limit_mb=4096 corpus/ assets/
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     if (t.larg != im->larg || t.alt != im->alt) __builtin_trap();
     if (const auto caixa = caixa_visivel(t)) t = recortar(t, *caixa);
     const int alt = 1 + escolha % 97;
-    const int larg = std::clamp(static_cast<int>(std::lround(t.larg * double(alt) / std::max(1, t.alt))), 1, 512);
+    const int larg = std::clamp(
+        static_cast<int>(std::lround(t.larg * double(alt) / std::max(1, t.alt))), 1, 512);
     const Imagem pequena = redimensionar(t, larg, alt);
     const Imagem chapada = achatar(espelhar(pequena));
     if (chapada.larg != larg || chapada.alt != alt) __builtin_trap();

@@ -438,8 +438,9 @@ void limpar_temporarios(const std::filesystem::path& arquivo) {
     int vistos = 0;
     for (; !ec && it != fs::directory_iterator() && vistos < 10000; it.increment(ec), ++vistos) {
         const std::string nome = it->path().filename().string();
-        const bool nosso = (nome.rfind(base + ".", 0) == 0 || nome.rfind("." + base + ".", 0) == 0) &&
-                           nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".tmp") == 0;
+        const bool nosso =
+            (nome.rfind(base + ".", 0) == 0 || nome.rfind("." + base + ".", 0) == 0) &&
+            nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".tmp") == 0;
         if (!nosso) continue;
         std::error_code e2;
         if (!it->is_regular_file(e2) || e2) continue;

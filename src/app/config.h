@@ -67,7 +67,7 @@ std::string minusculas(std::string_view s); // ASCII lower case
 // ---- the settings store -------------------------------------------------------------------
 
 class Config {
-public:
+  public:
     Config(); // program directory + config.ini
     explicit Config(std::filesystem::path arquivo);
 
@@ -79,11 +79,12 @@ public:
 
     std::string txt(std::string_view chave) const;
     double num(std::string_view chave, double minimo, double maximo) const;
-    std::string opcao(std::string_view chave, std::initializer_list<std::string_view> validas) const;
+    std::string opcao(std::string_view chave,
+                      std::initializer_list<std::string_view> validas) const;
     bool sim(std::string_view chave) const;
     void set(std::string_view chave, std::string valor);
     void salvar();
 
-private:
+  private:
     void carregar();
 };

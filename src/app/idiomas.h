@@ -26,7 +26,8 @@ std::string texto_sobre(std::string_view idi);
 
 // Primary language of a Windows LANGID (low ten bits); "en" for any other.
 std::string idioma_de_langid(unsigned langid);
-// First two characters of a locale name when they are a language code, else "en" (null/empty: "en").
+// First two characters of a locale name when they are a language code, else "en" (null/empty:
+// "en").
 std::string idioma_de_locale(const char* nome);
 // The system's interface language: Windows UI language, else LC_ALL, LC_CTYPE, LANG, LANGUAGE.
 // Any failure gives "pt".

@@ -84,7 +84,9 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
 
 Mascote::~Mascote() = default;
 
-std::string Mascote::t(std::string_view k) const { return texto(*idi.ler(), k); }
+std::string Mascote::t(std::string_view k) const {
+    return texto(*idi.ler(), k);
+}
 
 std::pair<double, double> Mascote::_ponto_referencia() const {
     if (tem_posicao) return {x, y};
@@ -109,30 +111,68 @@ void Mascote::sair() {
 void Mascote::executar(const Comando& c) {
     if (encerrando) return; // a post that arrives during shutdown
     switch (c.acao) {
-    case Acao::movimento: mudar_movimento(c.valor); break;
-    case Acao::maior: mudar_tamanho(+PASSO_PCT); break;
-    case Acao::menor: mudar_tamanho(-PASSO_PCT); break;
-    case Acao::tamanho_padrao: tamanho_padrao(); break;
-    case Acao::mais_rapido: mudar_velocidade(+PASSO_VEL); break;
-    case Acao::mais_devagar: mudar_velocidade(-PASSO_VEL); break;
-    case Acao::velocidade_padrao: velocidade_padrao(); break;
-    case Acao::intervalo: mudar_intervalo(c.numero); break;
-    case Acao::ordem: mudar_ordem(c.valor); break;
-    case Acao::anterior: imagem_anterior(); break;
-    case Acao::proxima: proxima_imagem(); break;
-    case Acao::escolher: escolher_imagem(c.indice); break;
-    case Acao::recarregar: recarregar(); break;
+    case Acao::movimento:
+        mudar_movimento(c.valor);
+        break;
+    case Acao::maior:
+        mudar_tamanho(+PASSO_PCT);
+        break;
+    case Acao::menor:
+        mudar_tamanho(-PASSO_PCT);
+        break;
+    case Acao::tamanho_padrao:
+        tamanho_padrao();
+        break;
+    case Acao::mais_rapido:
+        mudar_velocidade(+PASSO_VEL);
+        break;
+    case Acao::mais_devagar:
+        mudar_velocidade(-PASSO_VEL);
+        break;
+    case Acao::velocidade_padrao:
+        velocidade_padrao();
+        break;
+    case Acao::intervalo:
+        mudar_intervalo(c.numero);
+        break;
+    case Acao::ordem:
+        mudar_ordem(c.valor);
+        break;
+    case Acao::anterior:
+        imagem_anterior();
+        break;
+    case Acao::proxima:
+        proxima_imagem();
+        break;
+    case Acao::escolher:
+        escolher_imagem(c.indice);
+        break;
+    case Acao::recarregar:
+        recarregar();
+        break;
     case Acao::espelho:
         if (c.valor.empty())
             mudar_espelho();
         else
             mudar_espelho(c.valor == "sim");
         break;
-    case Acao::monitor: mudar_monitor(c.valor); break;
-    case Acao::camada: mudar_camada(c.valor); break;
-    case Acao::idioma: mudar_idioma(c.valor); break;
-    case Acao::pausa: alternar_pausa(); break;
-    case Acao::sobre: sobre(); break;
-    case Acao::sair: sair(); break;
+    case Acao::monitor:
+        mudar_monitor(c.valor);
+        break;
+    case Acao::camada:
+        mudar_camada(c.valor);
+        break;
+    case Acao::idioma:
+        mudar_idioma(c.valor);
+        break;
+    case Acao::pausa:
+        alternar_pausa();
+        break;
+    case Acao::sobre:
+        sobre();
+        break;
+    case Acao::sair:
+        sair();
+        break;
     }
 }

@@ -34,7 +34,7 @@ struct ParSprite {
 // defines the operations that belong to it. Fields belong to the UI thread, except the seven
 // that the tray's mark queries read, which are published whole (Publicado, atomics).
 class Mascote {
-public:
+  public:
     // `semente` fixes the random engine (tests); otherwise it is seeded from random_device.
     Mascote(plataforma::Janela& root, Config& cfg, std::optional<std::uint64_t> semente = {});
     Mascote(const Mascote&) = delete;

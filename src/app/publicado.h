@@ -7,9 +7,8 @@
 // A value written whole on the UI thread and read from the tray thread without tearing: every
 // write publishes a new immutable copy; a reader takes a reference to one of them. The lock is
 // held only to swap or copy the pointer, never while the value is used.
-template <class T>
-class Publicado {
-public:
+template <class T> class Publicado {
+  public:
     Publicado() : v_(std::make_shared<const T>()) {}
     Publicado(T x) : v_(std::make_shared<const T>(std::move(x))) {}
     Publicado(const Publicado&) = delete;
@@ -28,7 +27,7 @@ public:
         return v_;
     }
 
-private:
+  private:
     mutable std::mutex m_;
     std::shared_ptr<const T> v_;
 };

@@ -113,6 +113,10 @@ void Mascote::recarregar() {
     _atualizar_bandeja();
 }
 
-void Mascote::alternar_pausa() { pausado = !pausado; }
+void Mascote::alternar_pausa() {
+    pausado = !pausado;
+}
 
-void Mascote::sobre() { plataforma::mensagem_info(root, APP, texto_sobre(*idi.ler())); }
+void Mascote::sobre() {
+    plataforma::mensagem_info(root, APP, texto_sobre(*idi.ler()));
+}

@@ -22,17 +22,23 @@ std::shared_ptr<const Menu> Mascote::_menu_bandeja() {
     // Mark queries may run on the tray thread: they read published fields only.
     op.marca = [this](const Comando& c) -> std::function<bool()> {
         switch (c.acao) {
-        case Acao::movimento: return [this, v = c.valor] { return *movimento.ler() == v; };
+        case Acao::movimento:
+            return [this, v = c.valor] { return *movimento.ler() == v; };
         case Acao::intervalo:
             if (c.numero == 0) return [this] { return intervalo.load() == 0; };
             return [this, m = c.numero] { return std::abs(intervalo.load() - m) < 1e-9; };
-        case Acao::ordem: return [this, v = c.valor] { return *ordem.ler() == v; };
+        case Acao::ordem:
+            return [this, v = c.valor] { return *ordem.ler() == v; };
         case Acao::monitor:
             return [this, p = c.valor == "preso"] { return preso.ler()->has_value() == p; };
-        case Acao::camada: return [this, v = c.valor] { return *camada.ler() == v; };
-        case Acao::idioma: return [this, v = c.valor] { return *idi.ler() == v; };
-        case Acao::espelho: return [this] { return espelhar.load(); };
-        default: return {};
+        case Acao::camada:
+            return [this, v = c.valor] { return *camada.ler() == v; };
+        case Acao::idioma:
+            return [this, v = c.valor] { return *idi.ler() == v; };
+        case Acao::espelho:
+            return [this] { return espelhar.load(); };
+        default:
+            return {};
         }
     };
     return std::make_shared<const Menu>(montar_menu(op));

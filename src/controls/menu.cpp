@@ -115,8 +115,7 @@ Menu montar_menu(const OpcoesMenu& op) {
 
     Menu idioma;
     for (const auto& l : IDIOMAS)
-        idioma.push_back(
-            radio(op, texto(l.codigo, "nome"), {Acao::idioma, std::string(l.codigo)}));
+        idioma.push_back(radio(op, texto(l.codigo, "nome"), {Acao::idioma, std::string(l.codigo)}));
 
     return Menu{submenu(t("movimento"), std::move(movimento)),
                 submenu(t("tamanho"), std::move(tamanho)),

@@ -15,18 +15,35 @@ struct ItemMenu {
     Tipo tipo = Tipo::comando;
     std::string texto;
     bool habilitado = true;
-    std::function<void()> acao;     // command: run when chosen (copy it before calling)
-    std::vector<ItemMenu> filhos;   // submenu
-    std::function<bool()> marcado;  // mark query; empty: the item carries no mark
-    bool radio = false;             // radio-style mark, else check-style
+    std::function<void()> acao;    // command: run when chosen (copy it before calling)
+    std::vector<ItemMenu> filhos;  // submenu
+    std::function<bool()> marcado; // mark query; empty: the item carries no mark
+    bool radio = false;            // radio-style mark, else check-style
 };
 using Menu = std::vector<ItemMenu>;
 
 // What a menu item asks the mascot to do.
 enum class Acao {
-    movimento, maior, menor, tamanho_padrao, mais_rapido, mais_devagar, velocidade_padrao,
-    intervalo, ordem, anterior, proxima, escolher, recarregar, espelho, monitor, camada,
-    idioma, pausa, sobre, sair,
+    movimento,
+    maior,
+    menor,
+    tamanho_padrao,
+    mais_rapido,
+    mais_devagar,
+    velocidade_padrao,
+    intervalo,
+    ordem,
+    anterior,
+    proxima,
+    escolher,
+    recarregar,
+    espelho,
+    monitor,
+    camada,
+    idioma,
+    pausa,
+    sobre,
+    sair,
 };
 struct Comando {
     Acao acao = Acao::sair;
@@ -42,11 +59,12 @@ inline constexpr std::size_t MAX_ITENS_LISTA = 40;
 
 // How one menu flavour differs from the other.
 struct OpcoesMenu {
-    std::function<std::string(std::string_view)> t;           // label lookup in the current language
-    const std::vector<std::string>* nomes = nullptr;           // picture display names
-    bool contagem = false;                                     // "(N)" entry beyond 40 names
+    std::function<std::string(std::string_view)> t;  // label lookup in the current language
+    const std::vector<std::string>* nomes = nullptr; // picture display names
+    bool contagem = false;                           // "(N)" entry beyond 40 names
     std::function<std::function<void()>(const Comando&)> acao; // an item's action
-    std::function<std::function<bool()>(const Comando&)> marca; // a radio or check item's mark query
+    std::function<std::function<bool()>(const Comando&)>
+        marca; // a radio or check item's mark query
 };
 
 // The whole tree, in order, with the texts and values of each item.

@@ -6,13 +6,20 @@ namespace {
 // The pop-up's group variable of a radio command, or nullptr.
 std::string* variavel(Mascote& m, Acao a) {
     switch (a) {
-    case Acao::movimento: return &m.v_mov;
-    case Acao::intervalo: return &m.v_int;
-    case Acao::ordem: return &m.v_ord;
-    case Acao::monitor: return &m.v_mon;
-    case Acao::camada: return &m.v_cam;
-    case Acao::idioma: return &m.v_idi;
-    default: return nullptr;
+    case Acao::movimento:
+        return &m.v_mov;
+    case Acao::intervalo:
+        return &m.v_int;
+    case Acao::ordem:
+        return &m.v_ord;
+    case Acao::monitor:
+        return &m.v_mon;
+    case Acao::camada:
+        return &m.v_cam;
+    case Acao::idioma:
+        return &m.v_idi;
+    default:
+        return nullptr;
     }
 }
 

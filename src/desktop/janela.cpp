@@ -15,7 +15,9 @@ void Mascote::_janela() {
     _mostrar();
 }
 
-void Mascote::_mostrar() { plataforma::mostrar(root, _atual(), truncar(x), truncar(y)); }
+void Mascote::_mostrar() {
+    plataforma::mostrar(root, _atual(), truncar(x), truncar(y));
+}
 
 void Mascote::_reposicionar() {
     const Retangulo r = _limites();
@@ -26,7 +28,9 @@ void Mascote::_reposicionar() {
     _mostrar();
 }
 
-std::uintptr_t Mascote::_hwnd() { return plataforma::identificador(root); }
+std::uintptr_t Mascote::_hwnd() {
+    return plataforma::identificador(root);
+}
 
 void Mascote::aplicar_camada() {
     const bool atras = *camada.ler() == "atras";

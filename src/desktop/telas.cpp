@@ -28,11 +28,15 @@ Retangulo limites(const std::optional<Retangulo>& preso, std::string_view monito
 
 namespace {
 
-bool branco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool branco(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::optional<int> ler_inteiro(std::string_view s) {
-    while (!s.empty() && branco(s.front())) s.remove_prefix(1);
-    while (!s.empty() && branco(s.back())) s.remove_suffix(1);
+    while (!s.empty() && branco(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && branco(s.back()))
+        s.remove_suffix(1);
     bool negativo = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negativo = s.front() == '-';

@@ -15,13 +15,14 @@ struct Corrida {
 };
 
 struct Rotulos {
-    std::vector<Corrida> corridas;   // every run, row after row; run k has provisional label k
-    std::vector<std::size_t> linha;  // runs of row y: [linha[y], linha[y + 1])
-    std::vector<std::int32_t> pai;   // union-find over run indices
+    std::vector<Corrida> corridas;  // every run, row after row; run k has provisional label k
+    std::vector<std::size_t> linha; // runs of row y: [linha[y], linha[y + 1])
+    std::vector<std::int32_t> pai;  // union-find over run indices
 
     std::int32_t raiz(std::int32_t a) {
         std::int32_t r = a;
-        while (pai[r] != r) r = pai[r];
+        while (pai[r] != r)
+            r = pai[r];
         while (pai[a] != r) {
             const std::int32_t s = pai[a];
             pai[a] = r;
@@ -31,8 +32,10 @@ struct Rotulos {
     }
     void unir(std::int32_t a, std::int32_t b) {
         a = raiz(a), b = raiz(b);
-        if (a < b) pai[b] = a;
-        else if (b < a) pai[a] = b;
+        if (a < b)
+            pai[b] = a;
+        else if (b < a)
+            pai[a] = b;
     }
 };
 
@@ -52,15 +55,20 @@ template <class Preencher> void rotular(int w, int h, Preencher&& preencher, Rot
         const std::uint8_t* p = m.data();
         const std::uint8_t* const fim = p + w;
         while (p < fim) {
-            const auto* a = static_cast<const std::uint8_t*>(std::memchr(p, 1, static_cast<std::size_t>(fim - p)));
+            const auto* a = static_cast<const std::uint8_t*>(
+                std::memchr(p, 1, static_cast<std::size_t>(fim - p)));
             if (!a) break;
-            const auto* b = static_cast<const std::uint8_t*>(std::memchr(a, 0, static_cast<std::size_t>(fim - a) + 1));
-            const auto x0 = static_cast<std::int32_t>(a - m.data()), x1 = static_cast<std::int32_t>(b - m.data());
+            const auto* b = static_cast<const std::uint8_t*>(
+                std::memchr(a, 0, static_cast<std::size_t>(fim - a) + 1));
+            const auto x0 = static_cast<std::int32_t>(a - m.data()),
+                       x1 = static_cast<std::int32_t>(b - m.data());
             const auto k = static_cast<std::int32_t>(r.corridas.size());
             r.corridas.push_back({x0, x1});
             r.pai.push_back(k);
-            while (j < fim_acima && r.corridas[j].x1 <= x0) ++j;
-            for (std::size_t i = j; i < fim_acima && r.corridas[i].x0 < x1; ++i) r.unir(k, static_cast<std::int32_t>(i));
+            while (j < fim_acima && r.corridas[j].x1 <= x0)
+                ++j;
+            for (std::size_t i = j; i < fim_acima && r.corridas[i].x0 < x1; ++i)
+                r.unir(k, static_cast<std::int32_t>(i));
             p = b;
         }
         acima = inicio;

@@ -17,27 +17,34 @@ constexpr double SIGMA_DESFOQUE = 0.6;
 
 // Distance from white (255 - min) and spread (max - min) both at most 22. Together they say
 // exactly that every channel is at least 233: with min >= 233 the spread is at most 22 anyway.
-inline bool branco(const std::uint8_t* p) { return (p[0] >= 233) & (p[1] >= 233) & (p[2] >= 233); }
+inline bool branco(const std::uint8_t* p) {
+    return (p[0] >= 233) & (p[1] >= 233) & (p[2] >= 233);
+}
 
-template <class T> void liberar(std::vector<T>& v) { std::vector<T>().swap(v); }
+template <class T> void liberar(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
 
 // Number of white pixels in the rectangle [x0, x1) x [y0, y1).
 std::size_t brancos_em(const Imagem& im, int x0, int x1, int y0, int y1) {
     std::size_t n = 0;
     for (int y = y0; y < y1; ++y) {
         const std::uint8_t* p = im.pixel(x0, y);
-        for (int x = x0; x < x1; ++x, p += 4) n += branco(p);
+        for (int x = x0; x < x1; ++x, p += 4)
+            n += branco(p);
     }
     return n;
 }
 
 // The new alpha, or nothing when the picture is to stay as it is. Throws only bad_alloc.
-bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos, std::vector<std::uint8_t>& alfa) {
+bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos,
+               std::vector<std::uint8_t>& alfa) {
     if (im.vazia() || im.px.size() != im.pixels() * 4 || modo == "nao") return false;
     const std::size_t n = im.pixels();
     const std::uint8_t* px = im.px.data();
     std::uint8_t menor = 255;
-    for (std::size_t i = 0; i < n; ++i) menor = std::min(menor, px[4 * i + 3]);
+    for (std::size_t i = 0; i < n; ++i)
+        menor = std::min(menor, px[4 * i + 3]);
     if (menor < ALFA_MIN) return false;
     if (!tem_rotulos) return false;
 
@@ -48,12 +55,17 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos, std::v
     const int w = im.larg, h = im.alt;
     const double total = static_cast<double>(n);
     corridas::Rotulos r;
-    corridas::rotular(w, h, [&im, w](int y, std::uint8_t* l) {
-        const std::uint8_t* p = im.pixel(0, y);
-        for (int x = 0; x < w; ++x) l[x] = branco(p + 4 * x);
-    }, r);
+    corridas::rotular(
+        w, h,
+        [&im, w](int y, std::uint8_t* l) {
+            const std::uint8_t* p = im.pixel(0, y);
+            for (int x = 0; x < w; ++x)
+                l[x] = branco(p + 4 * x);
+        },
+        r);
     std::size_t brancos = 0;
-    for (const auto& c : r.corridas) brancos += static_cast<std::size_t>(c.x1 - c.x0);
+    for (const auto& c : r.corridas)
+        brancos += static_cast<std::size_t>(c.x1 - c.x0);
     if (static_cast<double>(brancos) / total < BRANCOS_MIN) return false;
 
     // Regions that meet the outermost one-pixel ring are the background: runs in the first or last
@@ -63,8 +75,10 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos, std::v
         const auto& c = r.corridas[k];
         if (c.x0 == 0 || c.x1 == w) borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
     }
-    for (std::size_t k = r.linha[0]; k < r.linha[1]; ++k) borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
-    for (std::size_t k = r.linha[h - 1]; k < r.linha[h]; ++k) borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
+    for (std::size_t k = r.linha[0]; k < r.linha[1]; ++k)
+        borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
+    for (std::size_t k = r.linha[h - 1]; k < r.linha[h]; ++k)
+        borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
 
     std::vector<std::uint8_t> a(n, 255);
     std::size_t fundo = 0;
@@ -88,7 +102,8 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos, std::v
 
 void trocar_alfa(Imagem& im, const std::vector<std::uint8_t>& alfa) {
     std::uint8_t* p = im.px.data();
-    for (std::size_t i = 0; i < alfa.size(); ++i) p[4 * i + 3] = alfa[i];
+    for (std::size_t i = 0; i < alfa.size(); ++i)
+        p[4 * i + 3] = alfa[i];
 }
 
 } // namespace
@@ -102,7 +117,8 @@ double _borda_branca(const Imagem& im) {
     const int er = std::min(e, h), ec = std::min(e, w);
     const std::size_t brancos = brancos_em(im, 0, w, 0, er) + brancos_em(im, 0, w, h - er, h) +
                                 brancos_em(im, 0, ec, 0, h) + brancos_em(im, w - ec, w, 0, h);
-    const std::size_t total = 2 * static_cast<std::size_t>(er) * w + 2 * static_cast<std::size_t>(ec) * h;
+    const std::size_t total =
+        2 * static_cast<std::size_t>(er) * w + 2 * static_cast<std::size_t>(ec) * h;
     return static_cast<double>(brancos) / static_cast<double>(total);
 }
 

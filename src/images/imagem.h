@@ -15,7 +15,9 @@ struct Imagem {
 
     bool vazia() const { return larg <= 0 || alt <= 0; }
     std::size_t pixels() const { return static_cast<std::size_t>(larg) * alt; }
-    std::uint8_t* pixel(int x, int y) { return px.data() + (static_cast<std::size_t>(y) * larg + x) * 4; }
+    std::uint8_t* pixel(int x, int y) {
+        return px.data() + (static_cast<std::size_t>(y) * larg + x) * 4;
+    }
     const std::uint8_t* pixel(int x, int y) const {
         return px.data() + (static_cast<std::size_t>(y) * larg + x) * 4;
     }

@@ -35,7 +35,8 @@ Pesos calcular_pesos(int entrada, int saida) {
         // Same size: one tap of weight 1, so the axis is copied exactly.
         p.largura = 1;
         p.w.assign(saida, 1.0f);
-        for (int i = 0; i < saida; ++i) p.inicio[i] = i, p.n[i] = 1;
+        for (int i = 0; i < saida; ++i)
+            p.inicio[i] = i, p.n[i] = 1;
         return p;
     }
     const double escala = static_cast<double>(entrada) / saida;
@@ -55,14 +56,18 @@ Pesos calcular_pesos(int entrada, int saida) {
         const double da = std::numbers::pi / fs, db = da / LANCZOS_A;
         const double cda = std::cos(da), sda = std::sin(da), cdb = std::cos(db), sdb = std::sin(db);
         double sa = std::sin(std::numbers::pi * t0), ca = std::cos(std::numbers::pi * t0);
-        double sb = std::sin(std::numbers::pi * t0 / LANCZOS_A), cb = std::cos(std::numbers::pi * t0 / LANCZOS_A);
+        double sb = std::sin(std::numbers::pi * t0 / LANCZOS_A),
+               cb = std::cos(std::numbers::pi * t0 / LANCZOS_A);
         double soma = 0;
         for (int k = 0; k < n; ++k) {
             const double t = t0 + k / fs;
             const double at = std::abs(t);
-            if (at < 1e-9) tmp[k] = 1.0;
-            else if (at >= LANCZOS_A) tmp[k] = 0.0;
-            else tmp[k] = LANCZOS_A * sa * sb / (std::numbers::pi * std::numbers::pi * t * t);
+            if (at < 1e-9)
+                tmp[k] = 1.0;
+            else if (at >= LANCZOS_A)
+                tmp[k] = 0.0;
+            else
+                tmp[k] = LANCZOS_A * sa * sb / (std::numbers::pi * std::numbers::pi * t * t);
             soma += tmp[k];
             const double sa1 = sa * cda + ca * sda, sb1 = sb * cdb + cb * sdb;
             ca = ca * cda - sa * sda, cb = cb * cdb - sb * sdb;
@@ -104,7 +109,9 @@ void premultiplicar(const std::uint8_t* s, v4* d, int n) {
 #endif
     for (; x < n; ++x) {
         const float a = s[4 * x + 3];
-        d[x] = v4{static_cast<float>(s[4 * x]), static_cast<float>(s[4 * x + 1]), static_cast<float>(s[4 * x + 2]), 1.0f} * a;
+        d[x] = v4{static_cast<float>(s[4 * x]), static_cast<float>(s[4 * x + 1]),
+                  static_cast<float>(s[4 * x + 2]), 1.0f} *
+               a;
     }
 }
 
@@ -132,7 +139,8 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     // colour of transparent pixels carries no weight. One pixel is one 4-float vector; the weights
     // are stored broadcast so that each tap is one multiply and one add.
     std::vector<v4> wh(ph.w.size());
-    for (std::size_t i = 0; i < wh.size(); ++i) wh[i] = v4{1, 1, 1, 1} * ph.w[i];
+    for (std::size_t i = 0; i < wh.size(); ++i)
+        wh[i] = v4{1, 1, 1, 1} * ph.w[i];
     std::vector<v4> meio(static_cast<std::size_t>(y1 - y0) * larg);
     std::vector<v4> linha(im.larg);
     for (int y = y0; y < y1; ++y) {
@@ -151,7 +159,8 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
                 s2 += w[k + 2] * p[k + 2];
                 s3 += w[k + 3] * p[k + 3];
             }
-            for (; k < n; ++k) s0 += w[k] * p[k];
+            for (; k < n; ++k)
+                s0 += w[k] * p[k];
             d[x] = (s0 + s1) + (s2 + s3);
         }
     }
@@ -159,7 +168,8 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     // Vertical pass, then back to straight colour.
     Imagem out(larg, alt);
     std::vector<v4> wv(pv.w.size());
-    for (std::size_t i = 0; i < wv.size(); ++i) wv[i] = v4{1, 1, 1, 1} * pv.w[i];
+    for (std::size_t i = 0; i < wv.size(); ++i)
+        wv[i] = v4{1, 1, 1, 1} * pv.w[i];
     for (int y = 0; y < alt; ++y) {
         const v4* w = wv.data() + static_cast<std::size_t>(y) * pv.largura;
         const v4* coluna = meio.data() + static_cast<std::size_t>(pv.inicio[y] - y0) * larg;
@@ -175,7 +185,8 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
                 s2 += w[k + 2] * p[static_cast<std::size_t>(k + 2) * larg];
                 s3 += w[k + 3] * p[static_cast<std::size_t>(k + 3) * larg];
             }
-            for (; k < n; ++k) s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+            for (; k < n; ++k)
+                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
             const v4 acc = (s0 + s1) + (s2 + s3);
             const float a = acc[3];
             if (a <= 0.0f) {
@@ -197,7 +208,8 @@ Imagem espelhar(const Imagem& im) {
     for (int y = 0; y < im.alt; ++y) {
         const std::uint8_t* s = im.pixel(0, y);
         std::uint8_t* d = out.pixel(0, y);
-        for (int x = 0; x < im.larg; ++x) std::memcpy(d + 4 * (im.larg - 1 - x), s + 4 * x, 4);
+        for (int x = 0; x < im.larg; ++x)
+            std::memcpy(d + 4 * (im.larg - 1 - x), s + 4 * x, 4);
     }
     return out;
 }
@@ -207,10 +219,12 @@ std::optional<Retangulo> caixa_visivel(const Imagem& im) {
     for (int y = 0; y < im.alt; ++y) {
         const std::uint8_t* s = im.pixel(0, y);
         int a = 0;
-        while (a < im.larg && s[4 * a + 3] == 0) ++a;
+        while (a < im.larg && s[4 * a + 3] == 0)
+            ++a;
         if (a == im.larg) continue;
         int b = im.larg - 1;
-        while (s[4 * b + 3] == 0) --b;
+        while (s[4 * b + 3] == 0)
+            --b;
         if (cima < 0) cima = y;
         baixo = y;
         esq = std::min(esq, a);
@@ -227,7 +241,8 @@ Imagem recortar(const Imagem& im, const Retangulo& r) {
     if (esq == 0 && cima == 0 && dir == im.larg && baixo == im.alt) return im;
     Imagem out(dir - esq, baixo - cima);
     const std::size_t bytes = static_cast<std::size_t>(out.larg) * 4;
-    for (int y = cima; y < baixo; ++y) std::memcpy(out.pixel(0, y - cima), im.pixel(esq, y), bytes);
+    for (int y = cima; y < baixo; ++y)
+        std::memcpy(out.pixel(0, y - cima), im.pixel(esq, y), bytes);
     return out;
 }
 
@@ -257,14 +272,16 @@ std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, 
         const std::uint8_t* c = g.data() + static_cast<std::size_t>(y) * w;
         const std::uint8_t* a = y > 0 ? c - w : c;
         const std::uint8_t* b = y + 1 < h ? c + w : c;
-        for (int x = 0; x < w; ++x) linha[x] = std::min({a[x], c[x], b[x]});
+        for (int x = 0; x < w; ++x)
+            linha[x] = std::min({a[x], c[x], b[x]});
         std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
         if (w == 1) {
             d[0] = linha[0];
             continue;
         }
         d[0] = std::min(linha[0], linha[1]);
-        for (int x = 1; x + 1 < w; ++x) d[x] = std::min({linha[x - 1], linha[x], linha[x + 1]});
+        for (int x = 1; x + 1 < w; ++x)
+            d[x] = std::min({linha[x - 1], linha[x], linha[x + 1]});
         d[w - 1] = std::min(linha[w - 2], linha[w - 1]);
     }
     return out;
@@ -288,7 +305,8 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
         soma += k == 0 ? pd[k] : 2 * pd[k];
     }
     std::vector<float> p(r + 1);
-    for (int k = 0; k <= r; ++k) p[k] = static_cast<float>(pd[k] / soma);
+    for (int k = 0; k <= r; ++k)
+        p[k] = static_cast<float>(pd[k] / soma);
 
     std::vector<std::uint8_t> out(g.size());
     std::vector<const std::uint8_t*> linhas(2 * r + 1);
@@ -302,18 +320,22 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
         std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
 
         // muda[x]: column x's vertical window is not uniform, or the value changes from x to x + 1.
-        for (int x = 0; x < w; ++x) muda[x] = 0;
+        for (int x = 0; x < w; ++x)
+            muda[x] = 0;
         for (int k = 0; k <= 2 * r; ++k) {
             const std::uint8_t* a = linhas[k];
-            for (int x = 0; x < w; ++x) muda[x] |= a[x] != l0[x];
+            for (int x = 0; x < w; ++x)
+                muda[x] |= a[x] != l0[x];
         }
-        for (int x = 0; x + 1 < w; ++x) muda[x] |= l0[x] != l0[x + 1];
+        for (int x = 0; x + 1 < w; ++x)
+            muda[x] |= l0[x] != l0[x + 1];
         muda[w] = 0;
 
         int x = 0;
         while (x < w) {
             // Pixel x needs computing when a change lies within r columns of it.
-            const auto* m = static_cast<const std::uint8_t*>(std::memchr(muda.data() + x, 1, static_cast<std::size_t>(w - x)));
+            const auto* m = static_cast<const std::uint8_t*>(
+                std::memchr(muda.data() + x, 1, static_cast<std::size_t>(w - x)));
             const int primeiro = m ? static_cast<int>(m - muda.data()) : w;
             const int ini = std::max(x, primeiro - r);
             std::memcpy(d + x, l0 + x, static_cast<std::size_t>(ini - x)); // uniform windows
@@ -326,24 +348,31 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
             // Vertical pass over the columns the span reads, edge-padded where it meets an edge.
             const int c0 = std::max(0, ini - r), c1 = std::min(w, fim_saida + r);
             float* c = col.data() + r;
-            for (int xx = c0; xx < c1; ++xx) c[xx] = p[0] * static_cast<float>(l0[xx]);
+            for (int xx = c0; xx < c1; ++xx)
+                c[xx] = p[0] * static_cast<float>(l0[xx]);
             for (int k = 1; k <= r; ++k) {
                 const std::uint8_t* a = linhas[r - k];
                 const std::uint8_t* b = linhas[r + k];
                 const float pk = p[k];
-                for (int xx = c0; xx < c1; ++xx) c[xx] += pk * (static_cast<float>(a[xx]) + static_cast<float>(b[xx]));
+                for (int xx = c0; xx < c1; ++xx)
+                    c[xx] += pk * (static_cast<float>(a[xx]) + static_cast<float>(b[xx]));
             }
             if (c0 == 0)
-                for (int k = 1; k <= r; ++k) c[-k] = c[0];
+                for (int k = 1; k <= r; ++k)
+                    c[-k] = c[0];
             if (c1 == w)
-                for (int k = 1; k <= r; ++k) c[w - 1 + k] = c[w - 1];
+                for (int k = 1; k <= r; ++k)
+                    c[w - 1 + k] = c[w - 1];
             float* o = soma_h.data();
-            for (int xx = ini; xx < fim_saida; ++xx) o[xx] = p[0] * c[xx];
+            for (int xx = ini; xx < fim_saida; ++xx)
+                o[xx] = p[0] * c[xx];
             for (int k = 1; k <= r; ++k) {
                 const float pk = p[k];
-                for (int xx = ini; xx < fim_saida; ++xx) o[xx] += pk * (c[xx - k] + c[xx + k]);
+                for (int xx = ini; xx < fim_saida; ++xx)
+                    o[xx] += pk * (c[xx - k] + c[xx + k]);
             }
-            for (int xx = ini; xx < fim_saida; ++xx) d[xx] = byte_arredondado(o[xx]);
+            for (int xx = ini; xx < fim_saida; ++xx)
+                d[xx] = byte_arredondado(o[xx]);
             x = fim_saida;
         }
     }
@@ -357,10 +386,14 @@ std::vector<std::int32_t> rotular(const std::vector<std::uint8_t>& mascara, int 
     std::vector<std::int32_t> rot(mascara.size(), 0);
     if (w <= 0 || h <= 0 || mascara.size() != static_cast<std::size_t>(w) * h) return rot;
     corridas::Rotulos r;
-    corridas::rotular(w, h, [&](int y, std::uint8_t* l) {
-        const std::uint8_t* m = mascara.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) l[x] = m[x] != 0;
-    }, r);
+    corridas::rotular(
+        w, h,
+        [&](int y, std::uint8_t* l) {
+            const std::uint8_t* m = mascara.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                l[x] = m[x] != 0;
+        },
+        r);
     std::vector<std::int32_t> final_(r.corridas.size());
     for (std::size_t k = 0; k < final_.size(); ++k) {
         const std::int32_t raiz = r.raiz(static_cast<std::int32_t>(k));

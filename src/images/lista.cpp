@@ -59,11 +59,13 @@ std::vector<Entrada> entradas_png(const fs::path& pasta) {
         it.increment(ec);
         if (ec) throw ErroListagem("cannot list " + utf8(pasta) + ": " + ec.message());
     }
-    std::stable_sort(r.begin(), r.end(), [](const Entrada& a, const Entrada& b) { return a.chave < b.chave; });
+    std::stable_sort(r.begin(), r.end(),
+                     [](const Entrada& a, const Entrada& b) { return a.chave < b.chave; });
     return r;
 }
 
-// ---- pictures in flight ---------------------------------------------------------------------------
+// ---- pictures in flight
+// ---------------------------------------------------------------------------
 
 // Preparing a picture needs roughly ten bytes per pixel at its peak. All cores at once would
 // multiply that, so pictures in flight share a budget of pixels; a picture larger than the budget
@@ -77,17 +79,19 @@ std::uint64_t peso(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     if (!f.read(reinterpret_cast<char*>(h), sizeof h)) return 1;
     static constexpr unsigned char ASSINATURA[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!std::equal(std::begin(ASSINATURA), std::end(ASSINATURA), h) || std::string_view(reinterpret_cast<char*>(h + 12), 4) != "IHDR")
+    if (!std::equal(std::begin(ASSINATURA), std::end(ASSINATURA), h) ||
+        std::string_view(reinterpret_cast<char*>(h + 12), 4) != "IHDR")
         return PESO_DESCONHECIDO;
     auto be32 = [&](int i) {
-        return (std::uint64_t{h[i]} << 24) | (std::uint64_t{h[i + 1]} << 16) | (std::uint64_t{h[i + 2]} << 8) | h[i + 3];
+        return (std::uint64_t{h[i]} << 24) | (std::uint64_t{h[i + 1]} << 16) |
+               (std::uint64_t{h[i + 2]} << 8) | h[i + 3];
     };
     const std::uint64_t n = be32(16) * be32(20);
     return std::clamp<std::uint64_t>(n, 1, ORCAMENTO_PIXELS);
 }
 
 class Orcamento {
-public:
+  public:
     void tomar(std::uint64_t n) {
         std::unique_lock trava(m_);
         cv_.wait(trava, [&] { return uso_ == 0 || uso_ + n <= ORCAMENTO_PIXELS; });
@@ -101,14 +105,15 @@ public:
         cv_.notify_all();
     }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable cv_;
     std::uint64_t uso_ = 0;
 };
 
-std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& entradas, std::string_view modo,
-                                                  bool tem_rotulos, int trabalhadores) {
+std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& entradas,
+                                                  std::string_view modo, bool tem_rotulos,
+                                                  int trabalhadores) {
     std::vector<std::optional<Imagem>> res(entradas.size());
     std::atomic<std::size_t> proximo{0};
     Orcamento orcamento;
@@ -132,8 +137,10 @@ std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& en
         }
     };
 
-    unsigned n = trabalhadores > 0 ? static_cast<unsigned>(trabalhadores) : std::thread::hardware_concurrency();
-    n = std::clamp<unsigned>(n, 1, static_cast<unsigned>(std::max<std::size_t>(1, entradas.size())));
+    unsigned n = trabalhadores > 0 ? static_cast<unsigned>(trabalhadores)
+                                   : std::thread::hardware_concurrency();
+    n = std::clamp<unsigned>(n, 1,
+                             static_cast<unsigned>(std::max<std::size_t>(1, entradas.size())));
     std::vector<std::thread> fios;
     if (n > 1) {
         fios.reserve(n);
@@ -146,7 +153,8 @@ std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& en
         }
     }
     if (fios.empty()) trabalhar();
-    for (auto& f : fios) f.join();
+    for (auto& f : fios)
+        f.join();
     return res;
 }
 
@@ -170,7 +178,8 @@ std::string nome_exibicao(const fs::path& arquivo) {
     return std::string(resto);
 }
 
-std::optional<Imagem> preparar_imagem(const fs::path& arquivo, std::string_view modo_fundo, bool tem_rotulos) {
+std::optional<Imagem> preparar_imagem(const fs::path& arquivo, std::string_view modo_fundo,
+                                      bool tem_rotulos) {
     try {
         // Links are followed; FIFOs, sockets, devices, folders, loops and dangling links can never
         // be pictures and are not opened at all.
@@ -207,7 +216,8 @@ ListaImagens listar_imagens(const fs::path& pasta, std::string_view modo_fundo, 
     }
     if (entradas.empty()) return imagens_embutidas();
 
-    std::vector<std::optional<Imagem>> prontas = preparar_todas(entradas, modo_fundo, tem_rotulos, trabalhadores);
+    std::vector<std::optional<Imagem>> prontas =
+        preparar_todas(entradas, modo_fundo, tem_rotulos, trabalhadores);
     ListaImagens r;
     for (std::size_t i = 0; i < entradas.size(); ++i) {
         if (!prontas[i]) continue;

@@ -38,8 +38,10 @@ std::u32string decodificar_utf8(std::string_view s) {
         }
         bool ok = extra > 0;
         for (int k = 1; ok && k <= extra; ++k) {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (p[i + k] & 0x3F);
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (p[i + k] & 0x3F);
         }
         if (ok && (c < minimo || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
         if (ok) {
@@ -56,16 +58,18 @@ std::u32string decodificar_utf8(std::string_view s) {
 const FaixaDigito* faixa_digito(char32_t c) {
     if (c < 0x30) return nullptr;
     const auto* fim = std::end(DIGITOS);
-    const auto* it = std::upper_bound(std::begin(DIGITOS), fim, c,
-                                      [](char32_t v, const FaixaDigito& f) { return v < f.primeiro; });
+    const auto* it =
+        std::upper_bound(std::begin(DIGITOS), fim, c,
+                         [](char32_t v, const FaixaDigito& f) { return v < f.primeiro; });
     if (it == std::begin(DIGITOS)) return nullptr;
     --it;
     return c <= it->ultimo ? it : nullptr;
 }
 
 int classe_sigma(char32_t c) {
-    const auto* it = std::upper_bound(std::begin(CLASSES_SIGMA), std::end(CLASSES_SIGMA), c,
-                                      [](char32_t v, const FaixaClasse& f) { return v < f.primeiro; });
+    const auto* it =
+        std::upper_bound(std::begin(CLASSES_SIGMA), std::end(CLASSES_SIGMA), c,
+                         [](char32_t v, const FaixaClasse& f) { return v < f.primeiro; });
     if (it == std::begin(CLASSES_SIGMA)) return 0;
     --it;
     return c <= it->ultimo ? it->classe : 0;
@@ -150,7 +154,8 @@ ChaveNatural ordem_natural(std::string_view nome) {
     std::size_t i = 0;
     while (true) {
         texto.clear();
-        while (i < cps.size() && !faixa_digito(cps[i])) texto.push_back(cps[i++]);
+        while (i < cps.size() && !faixa_digito(cps[i]))
+            texto.push_back(cps[i++]);
         std::u32string baixo;
         minusculas(texto, baixo);
         chave.textos.push_back(std::move(baixo));

@@ -9,7 +9,8 @@
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
     int alt_max = 0;
-    for (const auto& o : originais) alt_max = std::max(alt_max, o.alt);
+    for (const auto& o : originais)
+        alt_max = std::max(alt_max, o.alt);
     return altura_alvo(area_util(px, py), pct, alt_max);
 }
 
@@ -30,15 +31,18 @@ void Mascote::_montar_imagens() {
     const std::size_t trabalhadores =
         std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
     if (trabalhadores <= 1) {
-        for (std::size_t k = 0; k < n; ++k) preparar(k);
+        for (std::size_t k = 0; k < n; ++k)
+            preparar(k);
     } else {
         std::atomic<std::size_t> proximo{0};
         std::vector<std::thread> fios;
         for (std::size_t w = 0; w < trabalhadores; ++w)
             fios.emplace_back([&] {
-                for (std::size_t k; (k = proximo.fetch_add(1)) < n;) preparar(k);
+                for (std::size_t k; (k = proximo.fetch_add(1)) < n;)
+                    preparar(k);
             });
-        for (auto& f : fios) f.join();
+        for (auto& f : fios)
+            f.join();
     }
 
     std::vector<ParSprite> novos(n);

@@ -16,8 +16,12 @@ struct TaxaAnimacao {
     int fps;
 };
 inline constexpr std::array<TaxaAnimacao, 6> ANIMACAO{{
-    {(1.0 / 60) / 24, 24}, {(1.0 / 60) / 15, 15}, {(1.0 / 60) / 12, 12},
-    {(1.0 / 60) / 8, 8},   {(1.0 / 60) / 5, 5},   {(1.0 / 60) / 2, 2},
+    {(1.0 / 60) / 24, 24},
+    {(1.0 / 60) / 15, 15},
+    {(1.0 / 60) / 12, 12},
+    {(1.0 / 60) / 8, 8},
+    {(1.0 / 60) / 5, 5},
+    {(1.0 / 60) / 2, 2},
 }};
 
 // Delay of the switch timer for an interval in minutes.

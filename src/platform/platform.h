@@ -30,7 +30,8 @@ inline constexpr bool WINDOWS = false;
 
 // Absolute path of the running executable; empty when it cannot be found.
 std::filesystem::path caminho_executavel();
-// Per-monitor DPI awareness (Win32); physical pixels in Qt (no high-DPI scaling). Before any window.
+// Per-monitor DPI awareness (Win32); physical pixels in Qt (no high-DPI scaling). Before any
+// window.
 void ativar_dpi();
 // The Windows interface language id (GetUserDefaultUILanguage); nullopt on other systems.
 std::optional<unsigned> idioma_interface();
@@ -46,14 +47,16 @@ inline constexpr std::uint64_t MAX_PIXELS = 8192ull * 8192ull;
 std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo);
 std::optional<Imagem> decodificar_png(std::span<const std::uint8_t> dados);
 
-// ---- toolkit lifetime ----------------------------------------------------------------------------
+// ---- toolkit lifetime
+// ----------------------------------------------------------------------------
 
 // Creates the toolkit's application object. False when no display can be opened.
 bool iniciar_toolkit(int& argc, char** argv);
 // Runs the event loop until the mascot window is destroyed; returns the exit status.
 int executar();
 
-// ---- the mascot window ---------------------------------------------------------------------------
+// ---- the mascot window
+// ---------------------------------------------------------------------------
 
 struct Janela; // the top-level window, with the label that shows the sprite
 struct Sprite; // a displayable sprite with its see-through shape, made from a flattened picture
@@ -77,7 +80,8 @@ std::uintptr_t identificador(Janela& j);
 // Destroys the window; the event loop then returns. Safe to call twice.
 void destruir_janela(Janela& j);
 
-// ---- pointer, keys, menus, message box -----------------------------------------------------------
+// ---- pointer, keys, menus, message box
+// -----------------------------------------------------------
 
 struct EventoPonteiro {
     int x = 0, y = 0;           // relative to the window
@@ -99,7 +103,8 @@ void abrir_menu(Janela& j, std::shared_ptr<const Menu> menu, int x, int y);
 // The toolkit's information box; returns when it is dismissed.
 void mensagem_info(Janela& j, std::string_view titulo, std::string_view texto);
 
-// ---- timers ----------------------------------------------------------------------------------------
+// ---- timers
+// ----------------------------------------------------------------------------------------
 
 // One-shot timer on the UI thread (call on the UI thread).
 void agendar(int ms, std::function<void()> f);
@@ -107,7 +112,8 @@ void agendar(int ms, std::function<void()> f);
 // False when the post could not be made.
 bool postar(std::function<void()> f);
 
-// ---- screens --------------------------------------------------------------------------------------
+// ---- screens
+// --------------------------------------------------------------------------------------
 
 // The virtual screen as the system reports it: (left, top, right, bottom); nullopt when unknown.
 std::optional<Retangulo> tela_virtual();

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
     using relogio = std::chrono::steady_clock;
     const auto inicio = relogio::now();
     const auto fim = inicio + std::chrono::duration<double>(segundos);
-    auto ms = [&] { return std::chrono::duration<double, std::milli>(relogio::now() - inicio).count(); };
+    auto ms = [&] {
+        return std::chrono::duration<double, std::milli>(relogio::now() - inicio).count();
+    };
     pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
     while (relogio::now() < fim) {
         const int espera = static_cast<int>(

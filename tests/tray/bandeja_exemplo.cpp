@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     sep.tipo = ItemMenu::Tipo::separador;
     ItemMenu espelho = comando("Flip when turning", acao("Flip"));
     espelho.marcado = [] { return true; };
-    const Menu menu{tamanho, espelho, comando("Pause / Resume", acao("Pause")), sep, comando("Exit", acao("Exit", true))};
+    const Menu menu{tamanho, espelho, comando("Pause / Resume", acao("Pause")), sep,
+                    comando("Exit", acao("Exit", true))};
 
     Imagem icone(64, 64);
     b = plataforma::criar_bandeja("Zelvik", icone, "Zelvik", std::make_shared<const Menu>(menu));

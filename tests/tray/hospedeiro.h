@@ -30,9 +30,12 @@ struct No {
 
     // The label as shown: "__" is a literal "_", a single "_" only marks the mnemonic.
     QString rotulo() const;
-    bool separador() const { return props.value(QStringLiteral("type")).toString() == QLatin1String("separator"); }
+    bool separador() const {
+        return props.value(QStringLiteral("type")).toString() == QLatin1String("separator");
+    }
     bool submenu() const {
-        return props.value(QStringLiteral("children-display")).toString() == QLatin1String("submenu");
+        return props.value(QStringLiteral("children-display")).toString() ==
+               QLatin1String("submenu");
     }
     bool habilitado() const { return props.value(QStringLiteral("enabled"), true).toBool(); }
     QString tipo_marca() const { return props.value(QStringLiteral("toggle-type")).toString(); }
@@ -55,7 +58,7 @@ class Observador : public QObject, protected QDBusContext {
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
     Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 
-public:
+  public:
     using QObject::QObject;
     QStringList RegisteredStatusNotifierItems() const { return registros; }
     bool IsStatusNotifierHostRegistered() const { return true; }
@@ -63,11 +66,11 @@ public:
 
     QStringList registros; // every registration, in order, as service names
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service);
     void RegisterStatusNotifierHost(const QString& service);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void StatusNotifierItemRegistered(const QString& service);
     void StatusNotifierItemUnregistered(const QString& service);
     void StatusNotifierHostRegistered();
@@ -76,7 +79,7 @@ Q_SIGNALS:
 
 class Hospedeiro : public QObject {
     Q_OBJECT
-public:
+  public:
     // A private connection to the session bus under `nome_conexao` (unique per process).
     explicit Hospedeiro(const QString& nome_conexao = QStringLiteral("zelvik-hospedeiro"));
     ~Hospedeiro() override;
@@ -114,13 +117,15 @@ public:
     // Sends a call and waits for its answer (up to 5 s).
     QDBusMessage chamar(const QString& servico, const QString& caminho, const QString& interface,
                         const QString& metodo, const QVariantList& args);
-    QDBusMessage chamar_menu(const QString& servico, const QString& metodo, const QVariantList& args);
+    QDBusMessage chamar_menu(const QString& servico, const QString& metodo,
+                             const QVariantList& args);
 
     // GetLayout; nullopt on error. `revisao` receives the revision when given.
     std::optional<No> layout(const QString& servico, int pai = 0, int profundidade = -1,
                              const QStringList& nomes = {}, uint* revisao = nullptr);
     // Event "clicked" on `id`; waits for the answer and returns it.
-    QDBusMessage clicar(const QString& servico, int id, const QString& evento = QStringLiteral("clicked"));
+    QDBusMessage clicar(const QString& servico, int id,
+                        const QString& evento = QStringLiteral("clicked"));
     // The same without waiting, for bursts; false when it could not be queued.
     bool enviar_clique(const QString& servico, int id);
 
@@ -132,10 +137,10 @@ public:
     };
     std::vector<Atualizacao> layouts;
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void layout_atualizado(uint revisao, int pai);
 
-private:
+  private:
     QString nome_;
     QDBusConnection con_;
     Observador* observador_;

@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
         if (args[i] == QLatin1String("--timeout") && i + 1 < args.size()) {
             bool ok = false;
             const double s = args[++i].toDouble(&ok);
-            if (!ok || s < 0)
-                return uso();
+            if (!ok || s < 0) return uso();
             limite_ms = static_cast<int>(s * 1000);
         } else if (args[i] == QLatin1String("--ids")) {
             ids = true;
@@ -62,8 +61,7 @@ int main(int argc, char** argv) {
             comandos.append(args[i]);
         }
     }
-    if (comandos.isEmpty())
-        return uso();
+    if (comandos.isEmpty()) return uso();
 
     hospedeiro::Hospedeiro h(QStringLiteral("zelvik-hospedeiro-tray"));
     if (!h.conectado()) {
@@ -74,23 +72,20 @@ int main(int argc, char** argv) {
 
     std::optional<QString> item;
     auto garantir_item = [&]() -> bool {
-        if (!item)
-            item = h.esperar_item(limite_ms);
-        if (!item)
-            std::cerr << "no tray item appeared\n";
+        if (!item) item = h.esperar_item(limite_ms);
+        if (!item) std::cerr << "no tray item appeared\n";
         return item.has_value();
     };
 
     for (qsizetype i = 0; i < comandos.size(); ++i) {
         const QString& c = comandos[i];
         if (c == QLatin1String("wait")) {
-            if (!garantir_item())
-                return 1;
+            if (!garantir_item()) return 1;
             std::cout << item->toStdString() << std::endl;
         } else if (c == QLatin1String("props")) {
-            if (!garantir_item())
-                return 1;
-            for (const char* nome : {"Id", "Title", "Category", "Status", "IconName", "ItemIsMenu"}) {
+            if (!garantir_item()) return 1;
+            for (const char* nome :
+                 {"Id", "Title", "Category", "Status", "IconName", "ItemIsMenu"}) {
                 const QVariant v = h.propriedade_item(*item, QString::fromLatin1(nome));
                 std::cout << nome << "=" << v.toString().toStdString() << "\n";
             }
@@ -100,8 +95,7 @@ int main(int argc, char** argv) {
                     std::cout << "Icon=" << p.larg << "x" << p.alt << "\n";
             std::cout.flush();
         } else if (c == QLatin1String("layout")) {
-            if (!garantir_item())
-                return 1;
+            if (!garantir_item()) return 1;
             const auto l = h.layout(*item);
             if (!l) {
                 std::cerr << "GetLayout failed\n";
@@ -109,11 +103,9 @@ int main(int argc, char** argv) {
             }
             std::cout << hospedeiro::texto(*l, ids) << std::flush;
         } else if (c == QLatin1String("click")) {
-            if (i + 1 >= comandos.size())
-                return uso();
+            if (i + 1 >= comandos.size()) return uso();
             const QString caminho = comandos[++i];
-            if (!garantir_item())
-                return 1;
+            if (!garantir_item()) return 1;
             const auto l = h.layout(*item);
             const hospedeiro::No* n = l ? hospedeiro::achar(*l, caminho) : nullptr;
             if (!n) {
@@ -126,8 +118,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (c == QLatin1String("wait-gone")) {
-            if (!garantir_item())
-                return 1;
+            if (!garantir_item()) return 1;
             const QString s = *item;
             if (!hospedeiro::Hospedeiro::esperar([&] { return !h.tem_dono(s); }, limite_ms)) {
                 std::cerr << "the item is still on the bus\n";
@@ -138,7 +129,8 @@ int main(int argc, char** argv) {
             hospedeiro::Hospedeiro::esperar(
                 [&] {
                     for (; vistos < h.registros().size(); ++vistos)
-                        std::cout << "registered " << h.registros()[vistos].toStdString() << std::endl;
+                        std::cout << "registered " << h.registros()[vistos].toStdString()
+                                  << std::endl;
                     return false;
                 },
                 limite_ms);

@@ -11,9 +11,9 @@
 #include <QDBusVariant>
 #include <QRegularExpression>
 
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ const QDBusArgument& operator>>(const QDBusArgument& a, EventoTeste& e) {
 // would cross threads through Qt's own locks, which ThreadSanitizer cannot see.)
 class CaixaUI : public QObject {
     Q_OBJECT
-public:
+  public:
     void postar(std::function<void()> f) {
         {
             std::lock_guard t(m_);
@@ -65,7 +65,7 @@ public:
         QMetaObject::invokeMethod(this, "drenar", Qt::QueuedConnection);
     }
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void drenar() {
         std::vector<std::function<void()>> fs;
         {
@@ -76,7 +76,7 @@ private Q_SLOTS:
             f();
     }
 
-private:
+  private:
     std::mutex m_;
     std::vector<std::function<void()>> fila_;
 };
@@ -88,7 +88,8 @@ using hospedeiro::No;
 
 namespace {
 
-// ---- a private bus for this process ---------------------------------------------------------------
+// ---- a private bus for this process
+// ---------------------------------------------------------------
 
 pid_t pid_barramento = -1;
 
@@ -96,19 +97,17 @@ pid_t pid_barramento = -1;
 // run before the first D-Bus connection: libdbus reads the address once.
 bool iniciar_barramento() {
     int p[2];
-    if (::pipe(p) != 0)
-        return false;
+    if (::pipe(p) != 0) return false;
     const pid_t pai = ::getpid();
     const pid_t f = ::fork();
-    if (f < 0)
-        return false;
+    if (f < 0) return false;
     if (f == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != pai)
-            ::_exit(1);
+        if (::getppid() != pai) ::_exit(1);
         ::close(p[0]);
         const std::string fd = "--print-address=" + std::to_string(p[1]);
-        ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nosyslog", fd.c_str(), nullptr);
+        ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nosyslog", fd.c_str(),
+                 nullptr);
         ::_exit(127);
     }
     ::close(p[1]);
@@ -117,8 +116,7 @@ bool iniciar_barramento() {
     while (::read(p[0], &c, 1) == 1 && c != '\n')
         endereco.push_back(c);
     ::close(p[0]);
-    if (endereco.empty())
-        return false;
+    if (endereco.empty()) return false;
     pid_barramento = f;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", endereco.c_str(), 1);
     return true;
@@ -131,7 +129,8 @@ void parar_barramento() {
     }
 }
 
-// ---- menus ---------------------------------------------------------------------------------------
+// ---- menus
+// ---------------------------------------------------------------------------------------
 
 ItemMenu comando(std::string t, std::function<void()> f = {}, bool habilitado = true) {
     ItemMenu i;
@@ -152,7 +151,8 @@ ItemMenu separador() {
     i.tipo = ItemMenu::Tipo::separador;
     return i;
 }
-ItemMenu marcavel(std::string t, std::function<bool()> m, bool radio, std::function<void()> f = {}) {
+ItemMenu marcavel(std::string t, std::function<bool()> m, bool radio,
+                  std::function<void()> f = {}) {
     ItemMenu i = comando(std::move(t), std::move(f));
     i.marcado = std::move(m);
     i.radio = radio;
@@ -199,8 +199,7 @@ struct Icone {
         return fim.valid() && fim.wait_for(ms) == std::future_status::ready;
     }
     ~Icone() {
-        if (b)
-            plataforma::parar_bandeja(*b);
+        if (b) plataforma::parar_bandeja(*b);
         if (t.joinable()) {
             if (terminou(3s))
                 t.join();
@@ -211,7 +210,9 @@ struct Icone {
 };
 
 // Events of the UI thread (the test's main thread) while waiting.
-bool esperar(const std::function<bool()>& f, int ms = 5000) { return Hospedeiro::esperar(f, ms); }
+bool esperar(const std::function<bool()>& f, int ms = 5000) {
+    return Hospedeiro::esperar(f, ms);
+}
 
 // The action an item runs on the tray thread: it records where it ran, then posts to the UI
 // thread as the program's actions do.
@@ -238,14 +239,17 @@ struct Registro {
 };
 
 class Bandeja : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(plataforma::tem_tray()) << "the private bus is not reachable"; }
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(plataforma::tem_tray()) << "the private bus is not reachable";
+    }
 
     // Test host with the watcher's name, and the icon registered with it.
     QString registrar(Hospedeiro& h, Icone& icone) {
         EXPECT_TRUE(h.assumir_observador());
         icone.iniciar();
-        EXPECT_TRUE(esperar([&] { return !h.registros().isEmpty(); })) << "the icon never registered";
+        EXPECT_TRUE(esperar([&] { return !h.registros().isEmpty(); }))
+            << "the icon never registered";
         return h.registros().isEmpty() ? QString() : h.registros().last();
     }
 };
@@ -258,11 +262,14 @@ struct MenuExemplo {
 
     std::shared_ptr<const Menu> menu() {
         return std::make_shared<const Menu>(Menu{
-            submenu("Movement",
-                    {
-                        marcavel("Horizontal", [this] { return movimento == 0; }, true, registro.acao(10)),
-                        marcavel("Vertical", [this] { return movimento == 1; }, true, registro.acao(11)),
-                    }),
+            submenu(
+                "Movement",
+                {
+                    marcavel(
+                        "Horizontal", [this] { return movimento == 0; }, true, registro.acao(10)),
+                    marcavel(
+                        "Vertical", [this] { return movimento == 1; }, true, registro.acao(11)),
+                }),
             submenu("Size",
                     {
                         comando("Larger", registro.acao(20)),
@@ -270,7 +277,8 @@ struct MenuExemplo {
                         separador(),
                         comando("Default_size", registro.acao(22)),
                     }),
-            marcavel("Flip when turning", [this] { return espelhar.load(); }, false, registro.acao(30)),
+            marcavel(
+                "Flip when turning", [this] { return espelhar.load(); }, false, registro.acao(30)),
             separador(),
             comando("(41)", registro.acao(40), false),
             comando("Pause / Resume", registro.acao(50)),
@@ -279,7 +287,8 @@ struct MenuExemplo {
     }
 };
 
-// ---- registration ----------------------------------------------------------------------------------
+// ---- registration
+// ----------------------------------------------------------------------------------
 
 TEST_F(Bandeja, RegistraNoObservadorComNomeDoProcesso) {
     MenuExemplo ex;
@@ -287,7 +296,8 @@ TEST_F(Bandeja, RegistraNoObservadorComNomeDoProcesso) {
     ASSERT_TRUE(icone.b);
     Hospedeiro h;
     const QString s = registrar(h, icone);
-    const QRegularExpression forma(QStringLiteral("^org\\.kde\\.StatusNotifierItem-%1-\\d+$").arg(::getpid()));
+    const QRegularExpression forma(
+        QStringLiteral("^org\\.kde\\.StatusNotifierItem-%1-\\d+$").arg(::getpid()));
     EXPECT_TRUE(forma.match(s).hasMatch()) << s.toStdString();
     EXPECT_TRUE(h.tem_dono(s));
     EXPECT_EQ(h.registros().size(), 1);
@@ -330,7 +340,8 @@ TEST_F(Bandeja, ObservadorReiniciadoRecebeORegistroDeNovo) {
     EXPECT_FALSE(icone.terminou());
 }
 
-// ---- item properties --------------------------------------------------------------------------------
+// ---- item properties
+// --------------------------------------------------------------------------------
 
 TEST_F(Bandeja, PropriedadesDoItem) {
     MenuExemplo ex;
@@ -349,10 +360,11 @@ TEST_F(Bandeja, PropriedadesDoItem) {
     EXPECT_EQ(qvariant_cast<QDBusObjectPath>(menu).path(), "/MenuBar");
 
     // ToolTip (sa(iiay)ss): its title is the icon's title.
-    const QDBusMessage dica = h.chamar(s, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                                       {"org.kde.StatusNotifierItem", "ToolTip"});
+    const QDBusMessage dica = h.chamar(s, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                                       "Get", {"org.kde.StatusNotifierItem", "ToolTip"});
     ASSERT_EQ(dica.type(), QDBusMessage::ReplyMessage);
-    const QDBusArgument a = qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(dica.arguments().at(0)).variant());
+    const QDBusArgument a =
+        qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(dica.arguments().at(0)).variant());
     EXPECT_EQ(a.currentSignature(), "(sa(iiay)ss)");
     QString nome_icone, titulo, texto;
     a.beginStructure();
@@ -372,11 +384,14 @@ TEST_F(Bandeja, PropriedadesDoItem) {
 
     // The clicks on the icon itself are accepted and do nothing.
     for (const char* m : {"Activate", "ContextMenu", "SecondaryActivate"})
-        EXPECT_EQ(h.chamar(s, "/StatusNotifierItem", "org.kde.StatusNotifierItem", m, {5, 7}).type(),
-                  QDBusMessage::ReplyMessage)
+        EXPECT_EQ(
+            h.chamar(s, "/StatusNotifierItem", "org.kde.StatusNotifierItem", m, {5, 7}).type(),
+            QDBusMessage::ReplyMessage)
             << m;
-    EXPECT_EQ(h.chamar(s, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Scroll", {1, "vertical"}).type(),
-              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(
+        h.chamar(s, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Scroll", {1, "vertical"})
+            .type(),
+        QDBusMessage::ReplyMessage);
     EXPECT_TRUE(ex.registro.valores().empty());
 
     // The menu object's own properties.
@@ -404,8 +419,10 @@ TEST_F(Bandeja, IconPixmapEmARGBNaOrdemDaRede) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const std::uint8_t* rgba = origem.pixel(x, y);
-            const auto* argb = reinterpret_cast<const std::uint8_t*>(p.bytes.constData()) + (y * 64 + x) * 4;
-            if (argb[0] != rgba[3] || argb[1] != rgba[0] || argb[2] != rgba[1] || argb[3] != rgba[2])
+            const auto* argb =
+                reinterpret_cast<const std::uint8_t*>(p.bytes.constData()) + (y * 64 + x) * 4;
+            if (argb[0] != rgba[3] || argb[1] != rgba[0] || argb[2] != rgba[1] ||
+                argb[3] != rgba[2])
                 ++diferentes;
         }
     EXPECT_EQ(diferentes, 0);
@@ -419,7 +436,8 @@ TEST_F(Bandeja, IconPixmapEmARGBNaOrdemDaRede) {
     EXPECT_EQ(tamanhos, (std::vector<std::pair<int, int>>{{64, 64}, {32, 32}, {22, 22}}));
 }
 
-// ---- the menu -----------------------------------------------------------------------------------------
+// ---- the menu
+// -----------------------------------------------------------------------------------------
 
 TEST_F(Bandeja, LayoutTrazAArvoreInteiraEmOrdem) {
     MenuExemplo ex;
@@ -432,20 +450,19 @@ TEST_F(Bandeja, LayoutTrazAArvoreInteiraEmOrdem) {
     EXPECT_EQ(l->id, 0);
     EXPECT_EQ(l->props.value("children-display").toString(), "submenu");
 
-    EXPECT_EQ(hospedeiro::texto(*l),
-              "Movement >\n"
-              "  (*) Horizontal\n"
-              "  ( ) Vertical\n"
-              "Size >\n"
-              "  Larger\n"
-              "  Smaller\n"
-              "  ---\n"
-              "  Default_size\n"
-              "[x] Flip when turning\n"
-              "---\n"
-              "(41) (disabled)\n"
-              "Pause / Resume\n"
-              "Exit\n");
+    EXPECT_EQ(hospedeiro::texto(*l), "Movement >\n"
+                                     "  (*) Horizontal\n"
+                                     "  ( ) Vertical\n"
+                                     "Size >\n"
+                                     "  Larger\n"
+                                     "  Smaller\n"
+                                     "  ---\n"
+                                     "  Default_size\n"
+                                     "[x] Flip when turning\n"
+                                     "---\n"
+                                     "(41) (disabled)\n"
+                                     "Pause / Resume\n"
+                                     "Exit\n");
 
     // Raw properties: the mnemonic escape, toggle types, separator type.
     const No& tamanho = l->filhos.at(1);
@@ -518,10 +535,12 @@ TEST_F(Bandeja, LayoutPorRamoProfundidadeEFiltro) {
     const QDBusMessage p = h.chamar_menu(s, "GetProperty", {maior, "label"});
     ASSERT_EQ(p.type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(qvariant_cast<QDBusVariant>(p.arguments().at(0)).variant().toString(), "Larger");
-    EXPECT_EQ(h.chamar_menu(s, "GetProperty", {maior, "no-such-property"}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(h.chamar_menu(s, "GetProperty", {maior, "no-such-property"}).type(),
+              QDBusMessage::ErrorMessage);
 
-    const QDBusMessage g = h.chamar_menu(s, "GetGroupProperties",
-                                         {QVariant::fromValue(QList<int>{maior, 9999}), QStringList{"label"}});
+    const QDBusMessage g =
+        h.chamar_menu(s, "GetGroupProperties",
+                      {QVariant::fromValue(QList<int>{maior, 9999}), QStringList{"label"}});
     ASSERT_EQ(g.type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(g.signature(), "a(ia{sv})");
     const QDBusArgument a = qvariant_cast<QDBusArgument>(g.arguments().at(0));
@@ -542,7 +561,8 @@ TEST_F(Bandeja, LayoutPorRamoProfundidadeEFiltro) {
     const QDBusMessage mostrar = h.chamar_menu(s, "AboutToShow", {0});
     ASSERT_EQ(mostrar.type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(mostrar.arguments().at(0).toBool());
-    const QDBusMessage grupo = h.chamar_menu(s, "AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 9999})});
+    const QDBusMessage grupo =
+        h.chamar_menu(s, "AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 9999})});
     ASSERT_EQ(grupo.type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(grupo.signature(), "aiai");
 }
@@ -555,9 +575,9 @@ TEST_F(Bandeja, MarcasSaoLidasQuandoOHospedeiroPergunta) {
     auto estados = [&] {
         const auto l = h.layout(s);
         EXPECT_TRUE(l);
-        if (!l)
-            return std::vector<int>{};
-        return std::vector<int>{l->filhos.at(0).filhos.at(0).estado_marca(), l->filhos.at(0).filhos.at(1).estado_marca(),
+        if (!l) return std::vector<int>{};
+        return std::vector<int>{l->filhos.at(0).filhos.at(0).estado_marca(),
+                                l->filhos.at(0).filhos.at(1).estado_marca(),
                                 l->filhos.at(2).estado_marca()};
     };
     EXPECT_EQ(estados(), (std::vector<int>{1, 0, 1}));
@@ -598,8 +618,10 @@ TEST_F(Bandeja, CliqueRodaAAcaoUmaVezNaThreadDaBandeja) {
     }
 
     // A label holding "/" is reached whole; a radio item runs its action like a command.
-    EXPECT_EQ(h.clicar(s, hospedeiro::achar(*l, "Pause / Resume")->id).type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(h.clicar(s, hospedeiro::achar(*l, "Movement/Vertical")->id).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(h.clicar(s, hospedeiro::achar(*l, "Pause / Resume")->id).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(h.clicar(s, hospedeiro::achar(*l, "Movement/Vertical")->id).type(),
+              QDBusMessage::ReplyMessage);
     ASSERT_TRUE(esperar([&] { return ex.registro.na_ui == 3; }));
 
     // What runs nothing: other events, a submenu, a separator, a disabled entry; an unknown id
@@ -625,7 +647,8 @@ TEST_F(Bandeja, EventGroupRodaCadaCliqueEmOrdem) {
     const int menor = hospedeiro::achar(*l, "Size/Smaller")->id;
 
     // a(isvu), as a host sends it.
-    QDBusMessage m = QDBusMessage::createMethodCall(s, "/MenuBar", "com.canonical.dbusmenu", "EventGroup");
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(s, "/MenuBar", "com.canonical.dbusmenu", "EventGroup");
     QList<EventoTeste> eventos;
     for (int id : {sair, menor, 9999})
         eventos.append({id, "clicked", QDBusVariant(QString()), 0u});
@@ -652,10 +675,11 @@ TEST_F(Bandeja, TrocarMenuAvisaOHospedeiroEMostraOsNovosRotulos) {
 
     Registro novo;
     plataforma::trocar_menu_bandeja(
-        *icone.b, std::make_shared<const Menu>(Menu{
-                      submenu("Tamanho", {comando("Maior", novo.acao(1)), comando("Menor", novo.acao(2))}),
-                      comando("Sair", novo.acao(3)),
-                  }));
+        *icone.b,
+        std::make_shared<const Menu>(Menu{
+            submenu("Tamanho", {comando("Maior", novo.acao(1)), comando("Menor", novo.acao(2))}),
+            comando("Sair", novo.acao(3)),
+        }));
     ASSERT_TRUE(esperar([&] { return !h.layouts.empty(); }));
     EXPECT_GT(h.layouts.back().revisao, antes);
     EXPECT_EQ(h.layouts.back().pai, 0);
@@ -667,7 +691,8 @@ TEST_F(Bandeja, TrocarMenuAvisaOHospedeiroEMostraOsNovosRotulos) {
     EXPECT_EQ(hospedeiro::texto(*l), "Tamanho >\n  Maior\n  Menor\nSair\n");
 
     // The new menu's actions run, not the old ones.
-    EXPECT_EQ(h.clicar(s, hospedeiro::achar(*l, "Tamanho/Maior")->id).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(h.clicar(s, hospedeiro::achar(*l, "Tamanho/Maior")->id).type(),
+              QDBusMessage::ReplyMessage);
     ASSERT_TRUE(esperar([&] { return novo.na_ui == 1; }));
     EXPECT_EQ(novo.valores(), std::vector<int>{1});
     EXPECT_TRUE(ex.registro.valores().empty());
@@ -685,7 +710,8 @@ TEST_F(Bandeja, MenuTrocadoAntesDeExecutarEhOServido) {
     }));
 }
 
-// ---- stopping -------------------------------------------------------------------------------------------
+// ---- stopping
+// -------------------------------------------------------------------------------------------
 
 TEST_F(Bandeja, PararTiraOIconeDoBarramento) {
     MenuExemplo ex;
@@ -737,7 +763,8 @@ TEST_F(Bandeja, PararLogoAoIniciar) {
     EXPECT_TRUE(esperar([&] { return h.itens_no_barramento().isEmpty(); }, 2000));
 }
 
-// ---- no bus -----------------------------------------------------------------------------------------------
+// ---- no bus
+// -----------------------------------------------------------------------------------------------
 
 TEST(BandejaSemBarramento, SemBarramentoNaoHaIcone) {
     const char* atual = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -771,13 +798,15 @@ TEST(BandejaSemBarramento, SemBarramentoNaoHaIcone) {
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         const char* nome = c.endereco ? c.endereco : "(unset)";
         EXPECT_EQ(plataforma::tem_tray(), c.esperado) << nome;
-        auto b = plataforma::criar_bandeja("Zelvik", icone_conhecido(), "Zelvik", std::make_shared<const Menu>());
+        auto b = plataforma::criar_bandeja("Zelvik", icone_conhecido(), "Zelvik",
+                                           std::make_shared<const Menu>());
         EXPECT_EQ(b != nullptr, c.esperado) << nome;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", real.c_str(), 1);
 }
 
-// ---- concurrency ------------------------------------------------------------------------------------------
+// ---- concurrency
+// ------------------------------------------------------------------------------------------
 
 // 500 clicks while the UI thread keeps handing over new menus of the same shape.
 TEST_F(Bandeja, RajadaDeCliquesComTrocasDeMenu) {
@@ -788,7 +817,8 @@ TEST_F(Bandeja, RajadaDeCliquesComTrocasDeMenu) {
         Menu m;
         std::vector<ItemMenu> filhos;
         for (int i = 0; i < ITENS; ++i)
-            filhos.push_back(comando("Item " + std::to_string(i) + " v" + std::to_string(versao), reg.acao(i)));
+            filhos.push_back(
+                comando("Item " + std::to_string(i) + " v" + std::to_string(versao), reg.acao(i)));
         m.push_back(submenu("Itens", std::move(filhos)));
         m.push_back(separador());
         m.push_back(comando("Exit"));
@@ -808,10 +838,8 @@ TEST_F(Bandeja, RajadaDeCliquesComTrocasDeMenu) {
     for (int k = 0; k < CLIQUES; ++k) {
         ASSERT_TRUE(h.enviar_clique(s, ids[k % ITENS]));
         esperado.push_back(k % ITENS);
-        if (k % 5 == 0)
-            plataforma::trocar_menu_bandeja(*icone.b, menu(k));
-        if (k % 50 == 0)
-            QCoreApplication::processEvents();
+        if (k % 5 == 0) plataforma::trocar_menu_bandeja(*icone.b, menu(k));
+        if (k % 50 == 0) QCoreApplication::processEvents();
     }
     EXPECT_TRUE(esperar([&] { return reg.na_ui == CLIQUES; }, 60000)) << reg.na_ui;
     std::this_thread::sleep_for(100ms);

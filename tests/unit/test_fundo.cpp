@@ -18,7 +18,9 @@ Imagem moldura(std::uint8_t r = 255, std::uint8_t g = 255, std::uint8_t b = 255)
     return im;
 }
 
-int alfa(const Imagem& im, int x, int y) { return im.pixel(x, y)[3]; }
+int alfa(const Imagem& im, int x, int y) {
+    return im.pixel(x, y)[3];
+}
 
 bool cores_iguais(const Imagem& a, const Imagem& b) {
     if (a.larg != b.larg || a.alt != b.alt) return false;
@@ -43,9 +45,9 @@ TEST(Fundo, MolduraBrancaSomeEQuadradoEncolheComBordaSuave) {
         EXPECT_EQ(alfa(r, 50, 99 - x), perfil[x]) << x;
     }
     EXPECT_EQ(alfa(r, 0, 0), 0);
-    EXPECT_EQ(alfa(r, 10, 10), 7);  // the old corner is eroded away; only the blur reaches it
+    EXPECT_EQ(alfa(r, 10, 10), 7); // the old corner is eroded away; only the blur reaches it
     EXPECT_EQ(alfa(r, 50, 50), 255);
-    EXPECT_EQ(im, moldura()); // the input is never changed
+    EXPECT_EQ(im, moldura());                                      // the input is never changed
     EXPECT_EQ(garantir_transparencia(moldura(), "auto", true), r); // the in-place form agrees
     EXPECT_EQ(garantir_transparencia(im, "sim", true), r);
 }
@@ -82,9 +84,12 @@ TEST(Fundo, CasosQueFicamComoEstao) {
         {"(232, 255, 255) is not white", moldura(232, 255, 255), "sim"},
         {"empty", Imagem{}, "sim"},
     };
-    for (const auto& c : casos) EXPECT_EQ(garantir_transparencia(c.im, c.modo, true), c.im) << c.nome;
-    EXPECT_EQ(garantir_transparencia(moldura(), "auto", false), moldura()) << "no labelling facility";
-    EXPECT_EQ(garantir_transparencia(moldura(), "sim", false), moldura()) << "no labelling facility";
+    for (const auto& c : casos)
+        EXPECT_EQ(garantir_transparencia(c.im, c.modo, true), c.im) << c.nome;
+    EXPECT_EQ(garantir_transparencia(moldura(), "auto", false), moldura())
+        << "no labelling facility";
+    EXPECT_EQ(garantir_transparencia(moldura(), "sim", false), moldura())
+        << "no labelling facility";
 }
 
 TEST(Fundo, CasosRemovidos) {
@@ -97,7 +102,8 @@ TEST(Fundo, CasosRemovidos) {
     Imagem ceu = cheia(200, 100, 60, 120, 40);
     pintar(ceu, 0, 0, 200, 40, 255, 255, 255);
     Imagem alfa_250 = moldura();
-    for (std::size_t i = 0; i < alfa_250.pixels(); ++i) alfa_250.px[4 * i + 3] = 250 + i % 6;
+    for (std::size_t i = 0; i < alfa_250.pixels(); ++i)
+        alfa_250.px[4 * i + 3] = 250 + i % 6;
 
     const std::vector<Caso> casos = {
         {"sky photo, sim", ceu, "sim", 100, 20, 100, 70},
@@ -150,21 +156,26 @@ TEST(Fundo, BordaBrancaContaAnelComRepeticoes) {
     // e by size: 2 below 300, 3 from 300, 10 from 1000.
     for (auto [lado, e] : {std::pair{299, 2}, {300, 3}, {399, 3}, {1000, 10}, {1099, 10}}) {
         Imagem q = cheia(lado, lado + 5, 0, 0, 0);
-        pintar(q, lado / 2, e - 1, lado / 2 + 1, e, 255, 255, 255); // last row of the top strip
+        pintar(q, lado / 2, e - 1, lado / 2 + 1, e, 255, 255, 255);     // last row of the top strip
         pintar(q, lado / 2, e + 1, lado / 2 + 1, e + 2, 255, 255, 255); // beyond it
         EXPECT_DOUBLE_EQ(_borda_branca(q), 1.0 / (2.0 * e * (2 * lado + 5))) << lado;
     }
 
     // Sides shorter than e: strips cover the whole picture and overlap. 1 x 5: e = 2, entries
-    // 2 * 2 * 1 + 2 * 5 * 1 = 14; a white pixel in the first row is in the top, left and right strips.
+    // 2 * 2 * 1 + 2 * 5 * 1 = 14; a white pixel in the first row is in the top, left and right
+    // strips.
     Imagem fino = cheia(1, 5, 0, 0, 0);
     pintar(fino, 0, 0, 1, 1, 255, 255, 255);
     EXPECT_DOUBLE_EQ(_borda_branca(fino), 3.0 / 14);
     EXPECT_DOUBLE_EQ(_borda_branca(cheia(1, 1, 255, 255, 255)), 1.0);
 
     // The white test: every channel at least 233.
-    for (auto [r, g, b, branco] : {std::tuple{233, 233, 233, true}, {232, 232, 232, false}, {255, 233, 240, true},
-                                   {232, 255, 255, false}, {255, 255, 232, false}, {255, 255, 255, true}}) {
+    for (auto [r, g, b, branco] : {std::tuple{233, 233, 233, true},
+                                   {232, 232, 232, false},
+                                   {255, 233, 240, true},
+                                   {232, 255, 255, false},
+                                   {255, 255, 232, false},
+                                   {255, 255, 255, true}}) {
         const Imagem q = cheia(4, 4, r, g, b);
         EXPECT_DOUBLE_EQ(_borda_branca(q), branco ? 1.0 : 0.0) << r << "," << g << "," << b;
     }

@@ -17,7 +17,8 @@ namespace {
 Imagem aleatoria(int w, int h, unsigned semente) {
     std::mt19937 rng(semente);
     Imagem im(w, h);
-    for (auto& b : im.px) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : im.px)
+        b = static_cast<std::uint8_t>(rng());
     return im;
 }
 
@@ -27,7 +28,8 @@ std::vector<int> px(const Imagem& im, int x, int y) {
 }
 
 // Reference labelling: breadth-first search over 4-neighbours, labels in order of first appearance.
-std::vector<std::int32_t> rotular_referencia(const std::vector<std::uint8_t>& m, int w, int h, int& n) {
+std::vector<std::int32_t> rotular_referencia(const std::vector<std::uint8_t>& m, int w, int h,
+                                             int& n) {
     std::vector<std::int32_t> r(m.size(), 0);
     n = 0;
     for (int i = 0; i < w * h; ++i) {
@@ -52,7 +54,8 @@ std::vector<std::int32_t> rotular_referencia(const std::vector<std::uint8_t>& m,
 std::vector<std::uint8_t> grade(const std::vector<std::string>& linhas) {
     std::vector<std::uint8_t> g;
     for (const auto& l : linhas)
-        for (char c : l) g.push_back(c == '#' ? 1 : 0);
+        for (char c : l)
+            g.push_back(c == '#' ? 1 : 0);
     return g;
 }
 
@@ -68,10 +71,12 @@ TEST(Redimensionar, MesmoTamanhoEhIdentidade) {
 TEST(Redimensionar, EixoDeMesmoTamanhoECopiado) {
     // Opaque rows; only the height changes, so every column is constant and exact.
     Imagem linha = aleatoria(17, 1, 4);
-    for (int x = 0; x < 17; ++x) linha.pixel(x, 0)[3] = 255;
+    for (int x = 0; x < 17; ++x)
+        linha.pixel(x, 0)[3] = 255;
     const Imagem alta = redimensionar(linha, 17, 5);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 17; ++x) EXPECT_EQ(px(alta, x, y), px(linha, x, 0)) << x << "," << y;
+        for (int x = 0; x < 17; ++x)
+            EXPECT_EQ(px(alta, x, y), px(linha, x, 0)) << x << "," << y;
 }
 
 TEST(Redimensionar, ConstanteFicaConstante) {
@@ -82,7 +87,8 @@ TEST(Redimensionar, ConstanteFicaConstante) {
             ASSERT_EQ(r.larg, w);
             ASSERT_EQ(r.alt, h);
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) ASSERT_EQ(px(r, x, y), (std::vector<int>{10, 200, 30, a}));
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(px(r, x, y), (std::vector<int>{10, 200, 30, a}));
         }
     }
 }
@@ -107,14 +113,15 @@ TEST(Redimensionar, TransparenteNaoTingeABorda) {
 }
 
 TEST(Redimensionar, ReducaoAlargaONucleo) {
-    // One bright column in 200, reduced ten times. A kernel stretched to the reduction averages over
-    // ten source pixels per output pixel: the column keeps its energy, about 255 / 10 in all. An
-    // unstretched kernel would sample it at 0.6 of its value (about 155) in one output pixel.
+    // One bright column in 200, reduced ten times. A kernel stretched to the reduction averages
+    // over ten source pixels per output pixel: the column keeps its energy, about 255 / 10 in all.
+    // An unstretched kernel would sample it at 0.6 of its value (about 155) in one output pixel.
     Imagem im = cheia(200, 1, 0, 0, 0);
     pintar(im, 105, 0, 106, 1, 255, 255, 255);
     const Imagem r = redimensionar(im, 20, 1);
     int soma = 0, maior = 0;
-    for (int x = 0; x < 20; ++x) soma += r.pixel(x, 0)[0], maior = std::max<int>(maior, r.pixel(x, 0)[0]);
+    for (int x = 0; x < 20; ++x)
+        soma += r.pixel(x, 0)[0], maior = std::max<int>(maior, r.pixel(x, 0)[0]);
     EXPECT_NEAR(soma, 255 / 10, 3);
     EXPECT_LE(maior, 30);
 }
@@ -124,18 +131,23 @@ TEST(Redimensionar, OscilacaoEhCortadaSemDarAVolta) {
     Imagem im = cheia(8, 1, 0, 0, 0);
     pintar(im, 4, 0, 8, 1, 255, 255, 255);
     const Imagem r = redimensionar(im, 40, 1);
-    for (int x = 0; x < 18; ++x) EXPECT_LE(r.pixel(x, 0)[0], 8) << x;
-    for (int x = 22; x < 40; ++x) EXPECT_GE(r.pixel(x, 0)[0], 247) << x;
-    for (int x = 1; x < 40; ++x) EXPECT_GE(r.pixel(x, 0)[0] + 8, r.pixel(x - 1, 0)[0]) << x;
+    for (int x = 0; x < 18; ++x)
+        EXPECT_LE(r.pixel(x, 0)[0], 8) << x;
+    for (int x = 22; x < 40; ++x)
+        EXPECT_GE(r.pixel(x, 0)[0], 247) << x;
+    for (int x = 1; x < 40; ++x)
+        EXPECT_GE(r.pixel(x, 0)[0] + 8, r.pixel(x - 1, 0)[0]) << x;
 }
 
-// ---- mirror, box, crop, flatten -------------------------------------------------------------------
+// ---- mirror, box, crop, flatten
+// -------------------------------------------------------------------
 
 TEST(Espelhar, TrocaEsquerdaEDireita) {
     const Imagem im = aleatoria(5, 3, 9);
     const Imagem e = espelhar(im);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(px(e, x, y), px(im, 4 - x, y));
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(px(e, x, y), px(im, 4 - x, y));
     EXPECT_EQ(espelhar(e), im);
 }
 
@@ -156,40 +168,46 @@ TEST(Recortar, CopiaORetanguloELimitaAImagem) {
     ASSERT_EQ(r.larg, 4);
     ASSERT_EQ(r.alt, 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(px(r, x, y), px(im, x + 2, y + 1));
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(px(r, x, y), px(im, x + 2, y + 1));
     EXPECT_EQ(recortar(im, {-5, -5, 100, 100}), im);
     EXPECT_TRUE(recortar(im, {5, 5, 5, 9}).vazia());
 }
 
 TEST(Achatar, LimiarDeAlfa) {
     Imagem im(5, 1);
-    const std::uint8_t v[5][4] = {{10, 20, 30, 128}, {10, 20, 30, 127}, {1, 2, 3, 255}, {9, 9, 9, 0}, {255, 0, 254, 200}};
-    for (int x = 0; x < 5; ++x) std::copy(v[x], v[x] + 4, im.pixel(x, 0));
+    const std::uint8_t v[5][4] = {
+        {10, 20, 30, 128}, {10, 20, 30, 127}, {1, 2, 3, 255}, {9, 9, 9, 0}, {255, 0, 254, 200}};
+    for (int x = 0; x < 5; ++x)
+        std::copy(v[x], v[x] + 4, im.pixel(x, 0));
     const Imagem a = achatar(im);
     EXPECT_EQ(px(a, 0, 0), (std::vector<int>{10, 20, 30, 255}));
     EXPECT_EQ(px(a, 1, 0), (std::vector<int>{255, 0, 254, 255}));
     EXPECT_EQ(px(a, 2, 0), (std::vector<int>{1, 2, 3, 255}));
     EXPECT_EQ(px(a, 3, 0), (std::vector<int>{255, 0, 254, 255}));
-    EXPECT_EQ(px(a, 4, 0), (std::vector<int>{255, 0, 254, 255})); // an opaque key-coloured pixel is a hole
+    EXPECT_EQ(px(a, 4, 0),
+              (std::vector<int>{255, 0, 254, 255})); // an opaque key-coloured pixel is a hole
 }
 
-// ---- alpha kernels --------------------------------------------------------------------------------
+// ---- alpha kernels
+// --------------------------------------------------------------------------------
 
 TEST(Minimo3x3, VizinhosQueExistem) {
     // A zero spreads to its eight neighbours, clipped at the edges; the edges themselves are not
     // darkened by pixels beyond them.
     std::vector<std::uint8_t> g(5 * 4, 255);
-    g[0] = 0;          // corner (0, 0)
-    g[2 * 5 + 3] = 7;  // (3, 2)
+    g[0] = 0;         // corner (0, 0)
+    g[2 * 5 + 3] = 7; // (3, 2)
     const auto m = minimo_3x3(g, 5, 4);
     const std::vector<std::uint8_t> esperado = {
-        0, 0, 255, 255, 255, //
-        0, 0, 7,   7,   7,   //
-        255, 255, 7, 7, 7,   //
-        255, 255, 7, 7, 7,
+        0,   0,   255, 255, 255, //
+        0,   0,   7,   7,   7,   //
+        255, 255, 7,   7,   7,   //
+        255, 255, 7,   7,   7,
     };
     EXPECT_EQ(m, esperado);
-    EXPECT_EQ(minimo_3x3(std::vector<std::uint8_t>(12, 200), 4, 3), std::vector<std::uint8_t>(12, 200));
+    EXPECT_EQ(minimo_3x3(std::vector<std::uint8_t>(12, 200), 4, 3),
+              std::vector<std::uint8_t>(12, 200));
     EXPECT_EQ(minimo_3x3({9}, 1, 1), std::vector<std::uint8_t>{9});
     EXPECT_EQ(minimo_3x3({5, 1, 8, 9}, 4, 1), (std::vector<std::uint8_t>{1, 1, 1, 8}));
     EXPECT_EQ(minimo_3x3({5, 1, 8, 9}, 1, 4), (std::vector<std::uint8_t>{1, 1, 1, 8}));
@@ -216,14 +234,16 @@ TEST(DesfoqueGaussiano, PesosConhecidosESimetria) {
             EXPECT_EQ(d[y * n + x], d[x * n + y]);
         }
     EXPECT_EQ(soma, 112 + 4 * 28 + 4 * 7);
-    EXPECT_EQ(desfoque_gaussiano(std::vector<std::uint8_t>(35, 77), 7, 5, 0.6), std::vector<std::uint8_t>(35, 77));
+    EXPECT_EQ(desfoque_gaussiano(std::vector<std::uint8_t>(35, 77), 7, 5, 0.6),
+              std::vector<std::uint8_t>(35, 77));
 }
 
 TEST(DesfoqueGaussiano, BordaRepeteOPixelDaBorda) {
     // A step at the picture's edge: beyond the edge the edge pixel repeats.
     // Column 0: 255 (w0 + w1 + w2 + w3) = 212.1; columns 1, 2: 255 (w2 + w3) = 0.66, 0.
     std::vector<std::uint8_t> g(10 * 3, 0);
-    for (int y = 0; y < 3; ++y) g[y * 10] = 255;
+    for (int y = 0; y < 3; ++y)
+        g[y * 10] = 255;
     const auto d = desfoque_gaussiano(g, 10, 3, 0.6);
     for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(d[y * 10 + 0], 212);
@@ -240,9 +260,11 @@ TEST(DesfoqueGaussiano, IgualAoCalculoDiretoEmTodoPixel) {
     const int r = 3;
     double soma = 0;
     std::vector<double> pd(r + 1);
-    for (int k = 0; k <= r; ++k) pd[k] = std::exp(-(k * k) / (2 * sigma * sigma)), soma += k ? 2 * pd[k] : pd[k];
+    for (int k = 0; k <= r; ++k)
+        pd[k] = std::exp(-(k * k) / (2 * sigma * sigma)), soma += k ? 2 * pd[k] : pd[k];
     std::vector<float> p(r + 1);
-    for (int k = 0; k <= r; ++k) p[k] = static_cast<float>(pd[k] / soma);
+    for (int k = 0; k <= r; ++k)
+        p[k] = static_cast<float>(pd[k] / soma);
     std::mt19937 rng(5);
     for (int caso = 0; caso < 200; ++caso) {
         const int w = 1 + static_cast<int>(rng() % 30), h = 1 + static_cast<int>(rng() % 30);
@@ -250,29 +272,37 @@ TEST(DesfoqueGaussiano, IgualAoCalculoDiretoEmTodoPixel) {
         const int mudancas = static_cast<int>(rng() % 6);
         for (int m = 0; m < mudancas; ++m) { // a few blocks or single pixels of another value
             const int x0 = static_cast<int>(rng() % w), y0 = static_cast<int>(rng() % h);
-            const int x1 = std::min(w, x0 + 1 + static_cast<int>(rng() % 8)), y1 = std::min(h, y0 + 1 + static_cast<int>(rng() % 8));
-            const std::uint8_t v = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : (rng() % 2) * 255);
+            const int x1 = std::min(w, x0 + 1 + static_cast<int>(rng() % 8)),
+                      y1 = std::min(h, y0 + 1 + static_cast<int>(rng() % 8));
+            const std::uint8_t v =
+                static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() : (rng() % 2) * 255);
             for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) g[y * w + x] = v;
+                for (int x = x0; x < x1; ++x)
+                    g[y * w + x] = v;
         }
-        auto at = [&](int x, int y) { return static_cast<float>(g[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]); };
+        auto at = [&](int x, int y) {
+            return static_cast<float>(g[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]);
+        };
         const auto d = desfoque_gaussiano(g, w, h, sigma);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 auto col = [&](int cx) {
                     float c = p[0] * at(cx, y);
-                    for (int k = 1; k <= r; ++k) c += p[k] * (at(cx, y - k) + at(cx, y + k));
+                    for (int k = 1; k <= r; ++k)
+                        c += p[k] * (at(cx, y - k) + at(cx, y + k));
                     return c;
                 };
                 float o = p[0] * col(x);
-                for (int k = 1; k <= r; ++k) o += p[k] * (col(x - k) + col(x + k));
+                for (int k = 1; k <= r; ++k)
+                    o += p[k] * (col(x - k) + col(x + k));
                 const int esperado = std::clamp(static_cast<int>(o + 0.5f), 0, 255);
                 ASSERT_EQ(d[y * w + x], esperado) << w << "x" << h << " at " << x << "," << y;
             }
     }
 }
 
-// ---- labelling -------------------------------------------------------------------------------------
+// ---- labelling
+// -------------------------------------------------------------------------------------
 
 TEST(Rotular, QuatroVizinhosNaoDiagonais) {
     // With 8-neighbours the first three cells would be one region; with 4 they are three.
@@ -299,7 +329,8 @@ TEST(Rotular, FormasQueSoSeJuntamEmBaixo) {
     int n = 0;
     auto r = rotular(pente, 7, 3, n);
     EXPECT_EQ(n, 1);
-    for (std::size_t i = 0; i < pente.size(); ++i) EXPECT_EQ(r[i], pente[i] ? 1 : 0);
+    for (std::size_t i = 0; i < pente.size(); ++i)
+        EXPECT_EQ(r[i], pente[i] ? 1 : 0);
 
     const auto espiral = grade({
         "#######",
@@ -320,7 +351,8 @@ TEST(Rotular, IgualAUmaBuscaEmLargura) {
         const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 40);
         const unsigned densidade = rng() % 100;
         std::vector<std::uint8_t> m(static_cast<std::size_t>(w) * h);
-        for (auto& v : m) v = rng() % 100 < densidade;
+        for (auto& v : m)
+            v = rng() % 100 < densidade;
         int n = 0, nr = 0;
         const auto r = rotular(m, w, h, n);
         const auto ref = rotular_referencia(m, w, h, nr);

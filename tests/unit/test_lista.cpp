@@ -24,10 +24,11 @@ using png_teste::pintar;
 namespace {
 
 class Pasta {
-public:
+  public:
     Pasta() {
         std::random_device rd;
-        caminho = fs::temp_directory_path() / ("zelvik_lista_" + std::to_string(rd()) + std::to_string(rd()));
+        caminho = fs::temp_directory_path() /
+                  ("zelvik_lista_" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(caminho);
     }
     ~Pasta() {
@@ -35,9 +36,15 @@ public:
         fs::permissions(caminho, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(caminho, ec);
     }
-    fs::path operator/(std::string_view nome) const { return caminho / fs::path(std::u8string(nome.begin(), nome.end())); }
-    void png(std::string_view nome, const Imagem& im) const { png_teste::gravar(*this / nome, png_teste::codificar(im)); }
-    void bytes(std::string_view nome, const std::vector<std::uint8_t>& b) const { png_teste::gravar(*this / nome, b); }
+    fs::path operator/(std::string_view nome) const {
+        return caminho / fs::path(std::u8string(nome.begin(), nome.end()));
+    }
+    void png(std::string_view nome, const Imagem& im) const {
+        png_teste::gravar(*this / nome, png_teste::codificar(im));
+    }
+    void bytes(std::string_view nome, const std::vector<std::uint8_t>& b) const {
+        png_teste::gravar(*this / nome, b);
+    }
     fs::path caminho;
 };
 
@@ -72,9 +79,12 @@ std::vector<std::uint8_t> danificado() {
 // A PNG header claiming w x h, without pixel data behind it.
 std::vector<std::uint8_t> so_cabecalho(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> b = png_teste::codificar(cheia(1, 1, 0, 0, 0));
-    for (int k = 0; k < 4; ++k) b[16 + k] = static_cast<std::uint8_t>(w >> (24 - 8 * k)), b[20 + k] = static_cast<std::uint8_t>(h >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+        b[16 + k] = static_cast<std::uint8_t>(w >> (24 - 8 * k)),
+               b[20 + k] = static_cast<std::uint8_t>(h >> (24 - 8 * k));
     const std::uint32_t c = png_teste::crc32(b.data() + 12, 17);
-    for (int k = 0; k < 4; ++k) b[29 + k] = static_cast<std::uint8_t>(c >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+        b[29 + k] = static_cast<std::uint8_t>(c >> (24 - 8 * k));
     return b;
 }
 
@@ -84,7 +94,8 @@ std::vector<std::uint8_t> bmp(int w, int h, std::uint8_t r, std::uint8_t g, std:
     const std::uint32_t tam = 54 + passo * h;
     std::vector<std::uint8_t> d(tam, 0);
     auto le32 = [&d](int i, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) d[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            d[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
     };
     d[0] = 'B', d[1] = 'M';
     le32(2, tam), le32(10, 54), le32(14, 40), le32(18, w), le32(22, h);
@@ -102,11 +113,17 @@ std::vector<std::uint8_t> bmp(int w, int h, std::uint8_t r, std::uint8_t g, std:
 
 TEST(NomeExibicao, Casos) {
     const std::vector<std::pair<std::string, std::string>> casos = {
-        {"Gato.final.PNG", "Gato.final"}, {"x.Png", "x"},   {".png", ".png"},
-        {"..png", "..png"},               {"a/b/c.png", "c"}, {"a.b.png", "a.b"},
-        {"..x.png", "..x"},               {"semfim", "semfim"},
+        {"Gato.final.PNG", "Gato.final"},
+        {"x.Png", "x"},
+        {".png", ".png"},
+        {"..png", "..png"},
+        {"a/b/c.png", "c"},
+        {"a.b.png", "a.b"},
+        {"..x.png", "..x"},
+        {"semfim", "semfim"},
     };
-    for (const auto& [arquivo, nome] : casos) EXPECT_EQ(nome_exibicao(arquivo), nome) << arquivo;
+    for (const auto& [arquivo, nome] : casos)
+        EXPECT_EQ(nome_exibicao(arquivo), nome) << arquivo;
 }
 
 TEST(Lista, OrdemNaturalENomes) {
@@ -114,21 +131,28 @@ TEST(Lista, OrdemNaturalENomes) {
     p.png("b.png", cheia(5, 5, 200, 10, 10));
     p.png("A10.png", cheia(4, 4, 10, 200, 10));
     p.png("a9.PNG", cheia(3, 3, 10, 10, 200));
-    p.png("\xC3\x81" "baco.png", cheia(6, 6, 90, 90, 10)); // Ábaco, after b by code point
+    p.png("\xC3\x81"
+          "baco.png",
+          cheia(6, 6, 90, 90, 10)); // Ábaco, after b by code point
     std::ofstream(p / "notes.txt") << "not a picture";
     const ListaImagens l = listar(p);
-    EXPECT_EQ(l.nomes, (std::vector<std::string>{"a9", "A10", "b", "\xC3\x81" "baco"}));
+    EXPECT_EQ(l.nomes, (std::vector<std::string>{"a9", "A10", "b",
+                                                 "\xC3\x81"
+                                                 "baco"}));
     ASSERT_EQ(l.originais.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(l.originais[i].larg, 3 + i);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(l.originais[i].larg, 3 + i);
     EXPECT_EQ(l.originais[0].pixel(0, 0)[2], 200);
 }
 
 TEST(Lista, QuadrosNumeradosENumerosLongos) {
     Pasta p;
-    for (const char* n : {"frame_100.png", "frame_9.png", "frame_10.png", "t100000000000000000000000000000.png",
-                          "t99999999999999999999999999999.png"})
+    for (const char* n :
+         {"frame_100.png", "frame_9.png", "frame_10.png", "t100000000000000000000000000000.png",
+          "t99999999999999999999999999999.png"})
         p.png(n, cheia(2, 2, 1, 2, 3));
-    EXPECT_EQ(listar(p).nomes, (std::vector<std::string>{"frame_9", "frame_10", "frame_100", "t99999999999999999999999999999",
+    EXPECT_EQ(listar(p).nomes, (std::vector<std::string>{"frame_9", "frame_10", "frame_100",
+                                                         "t99999999999999999999999999999",
                                                          "t100000000000000000000000000000"}));
 }
 
@@ -218,10 +242,12 @@ TEST(Lista, MuitosArquivosPequenos) {
     Pasta p;
     const std::vector<std::uint8_t> b = png_teste::codificar(cheia(2, 2, 5, 6, 7));
     auto nome = [](int i) { return std::string("f").append(std::to_string(i)); };
-    for (int i = 0; i < 5000; ++i) p.bytes(nome(i).append(".png"), b);
+    for (int i = 0; i < 5000; ++i)
+        p.bytes(nome(i).append(".png"), b);
     const ListaImagens l = listar(p);
     ASSERT_EQ(l.nomes.size(), 5000u);
-    for (int i = 0; i < 5000; ++i) ASSERT_EQ(l.nomes[i], nome(i));
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(l.nomes[i], nome(i));
     const ListaImagens um = listar(p, "auto", 1);
     EXPECT_EQ(um.nomes, l.nomes);
 }
@@ -229,10 +255,12 @@ TEST(Lista, MuitosArquivosPequenos) {
 TEST(Lista, TamanhoMaximoAceito) {
     Pasta p;
     const int lado = 8192; // exactly MAX_PIXELS; mostly uniform, so the file stays small
-    png_teste::gravar(p / "grande.png", png_teste::codificar(lado, lado, 4, [](int y, std::uint8_t* d) {
-        for (int x = 0; x < lado; ++x) d[4 * x] = 20, d[4 * x + 1] = 30, d[4 * x + 2] = 40, d[4 * x + 3] = 255;
-        if (y == 100) d[400] = 250;
-    }));
+    png_teste::gravar(
+        p / "grande.png", png_teste::codificar(lado, lado, 4, [](int y, std::uint8_t* d) {
+            for (int x = 0; x < lado; ++x)
+                d[4 * x] = 20, d[4 * x + 1] = 30, d[4 * x + 2] = 40, d[4 * x + 3] = 255;
+            if (y == 100) d[400] = 250;
+        }));
     const ListaImagens l = listar(p);
     ASSERT_EQ(l.nomes, std::vector<std::string>{"grande"});
     EXPECT_EQ(l.originais[0].larg, lado);

@@ -32,8 +32,12 @@ void desenhar(const Menu& m, int nivel, std::vector<std::string>& out) {
     for (const auto& i : m) {
         std::string s(nivel * 2, ' ');
         switch (i.tipo) {
-        case ItemMenu::Tipo::separador: s += "---"; break;
-        case ItemMenu::Tipo::submenu: s += i.texto + " >"; break;
+        case ItemMenu::Tipo::separador:
+            s += "---";
+            break;
+        case ItemMenu::Tipo::submenu:
+            s += i.texto + " >";
+            break;
         case ItemMenu::Tipo::comando:
             s += i.marcado ? (i.radio ? "(o) " : "[x] ") : "";
             s += i.texto;
@@ -67,22 +71,67 @@ TEST(Arvore, WholeTreeInOrder) {
     std::vector<std::string> linhas;
     desenhar(m, 0, linhas);
     const std::vector<std::string> esperado{
-        "Movement >", "  (o) Horizontal", "  (o) Vertical", "  (o) Random", "  (o) Still",
-        "Size >", "  Larger", "  Smaller", "  ---", "  Default size",
-        "Speed >", "  Faster", "  Slower", "  ---", "  Default speed",
-        "Images >", "  Switch interval >", "    (o) Do not switch", "    (o) 0.5 min",
-        "    (o) 1 min", "    (o) 3 min", "    (o) 5 min", "    (o) 10 min", "    (o) 30 min",
-        "    ---", "    Animation (frames) >", "      (o) 24 FPS", "      (o) 15 FPS",
-        "      (o) 12 FPS", "      (o) 8 FPS", "      (o) 5 FPS", "      (o) 2 FPS",
-        "  Order >", "    (o) Sequential", "    (o) Random", "  ---", "  Previous image",
-        "  Next image", "  Choose image >", "    Zelvik 1", "    Zelvik 2", "  ---",
+        "Movement >",
+        "  (o) Horizontal",
+        "  (o) Vertical",
+        "  (o) Random",
+        "  (o) Still",
+        "Size >",
+        "  Larger",
+        "  Smaller",
+        "  ---",
+        "  Default size",
+        "Speed >",
+        "  Faster",
+        "  Slower",
+        "  ---",
+        "  Default speed",
+        "Images >",
+        "  Switch interval >",
+        "    (o) Do not switch",
+        "    (o) 0.5 min",
+        "    (o) 1 min",
+        "    (o) 3 min",
+        "    (o) 5 min",
+        "    (o) 10 min",
+        "    (o) 30 min",
+        "    ---",
+        "    Animation (frames) >",
+        "      (o) 24 FPS",
+        "      (o) 15 FPS",
+        "      (o) 12 FPS",
+        "      (o) 8 FPS",
+        "      (o) 5 FPS",
+        "      (o) 2 FPS",
+        "  Order >",
+        "    (o) Sequential",
+        "    (o) Random",
+        "  ---",
+        "  Previous image",
+        "  Next image",
+        "  Choose image >",
+        "    Zelvik 1",
+        "    Zelvik 2",
+        "  ---",
         "  Reload folder",
         "[x] Flip when turning",
-        "Monitor >", "  (o) All monitors", "  (o) Lock to this monitor",
-        "Display >", "  (o) Above all windows", "  (o) Behind all windows",
-        "Language >", "  (o) Portugues", "  (o) English", "  (o) Espanol", "  (o) Francais",
+        "Monitor >",
+        "  (o) All monitors",
+        "  (o) Lock to this monitor",
+        "Display >",
+        "  (o) Above all windows",
+        "  (o) Behind all windows",
+        "Language >",
+        "  (o) Portugues",
+        "  (o) English",
+        "  (o) Espanol",
+        "  (o) Francais",
         "  (o) Italiano",
-        "---", "Pause / Resume", "About", "---", "Exit",
+        "---",
+        "Pause / Resume",
+        "About",
+        "---",
+        "Exit",
     };
     EXPECT_EQ(linhas, esperado);
 }
@@ -119,7 +168,8 @@ TEST(Arvore, ValuesPassedToTheActions) {
 TEST(Arvore, ChooseImageListsFortyThenTheCount) {
     for (std::size_t n : {40u, 41u, 100u}) {
         std::vector<std::string> nomes;
-        for (std::size_t k = 0; k < n; ++k) nomes.push_back("f" + std::to_string(k));
+        for (std::size_t k = 0; k < n; ++k)
+            nomes.push_back("f" + std::to_string(k));
         for (bool contagem : {true, false}) {
             Registro r;
             const Menu m = montar_menu(opcoes(r, nomes, contagem));

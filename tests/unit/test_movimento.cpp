@@ -34,8 +34,8 @@ TEST(Horizontal, EdgesSnapAndTurnInclusive) {
         double x_esperado;
         int dir_esperada;
     } casos[] = {
-        {2.0, -1, 2.0, 0, +1},                  // lands exactly on l: counts as the edge
-        {1.0, -1, 2.0, 0, +1},                  // beyond l
+        {2.0, -1, 2.0, 0, +1},                   // lands exactly on l: counts as the edge
+        {1.0, -1, 2.0, 0, +1},                   // beyond l
         {1920.0 - W - 2, +1, 2.0, 1920 - W, -1}, // lands exactly on r - larg
         {1920.0 - W - 1, +1, 2.0, 1920 - W, -1},
         {500, +1, 2.0, 502, +1},
@@ -98,8 +98,8 @@ TEST(Aleatorio, CornerReversesTheHeading) {
     std::mt19937_64 rng(7);
     // Heading into the bottom-right corner; the drift of one frame is at most 0.1.
     const double ang = std::numbers::pi / 4;
-    auto e = passo(estado(1920.0 - W - 0.5, 1040.0 - H - 0.5, 1, 1, ang), "aleatorio", 5, 0, LIM,
-                   W, H, rng);
+    auto e = passo(estado(1920.0 - W - 0.5, 1040.0 - H - 0.5, 1, 1, ang), "aleatorio", 5, 0, LIM, W,
+                   H, rng);
     EXPECT_DOUBLE_EQ(e.x, 1920 - W);
     EXPECT_DOUBLE_EQ(e.y, 1040 - H);
     EXPECT_LT(std::cos(e.ang), 0); // now heading left...
@@ -111,8 +111,8 @@ TEST(Aleatorio, DeadZoneKeepsTheFacing) {
     std::mt19937_64 rng(3);
     // Straight down: |cos| stays below 0.25 whatever the drift, so the facing is kept.
     for (int dir : {-1, +1}) {
-        auto e = passo(estado(500, 300, dir, 1, std::numbers::pi / 2), "aleatorio", 2, 0, LIM, W,
-                       H, rng);
+        auto e = passo(estado(500, 300, dir, 1, std::numbers::pi / 2), "aleatorio", 2, 0, LIM, W, H,
+                       rng);
         EXPECT_EQ(e.direcao, dir);
     }
     auto e = passo(estado(500, 300, -1, 1, 0.0), "aleatorio", 2, 0, LIM, W, H, rng);

@@ -10,18 +10,22 @@
 namespace {
 
 std::vector<std::string> ordenados(std::vector<std::string> v) {
-    std::stable_sort(v.begin(), v.end(),
-                     [](const std::string& a, const std::string& b) { return ordem_natural(a) < ordem_natural(b); });
+    std::stable_sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
+        return ordem_natural(a) < ordem_natural(b);
+    });
     return v;
 }
 
-std::string u8(const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); }
+std::string u8(const char8_t* s) {
+    return std::string(reinterpret_cast<const char*>(s));
+}
 
 } // namespace
 
 TEST(OrdemNatural, OrdemDoExemplo) {
-    const std::vector<std::string> esperado = {"1.png", "9.png",   "10.png", ".png",     "a1.png",
-                                               "a-1.png", "a.png", "b.png",  "img2.png", "img10.png"};
+    const std::vector<std::string> esperado = {"1.png",    "9.png",    "10.png", ".png",
+                                               "a1.png",   "a-1.png",  "a.png",  "b.png",
+                                               "img2.png", "img10.png"};
     std::vector<std::string> v = esperado;
     std::mt19937 rng(7);
     for (int i = 0; i < 20; ++i) {
@@ -63,7 +67,10 @@ TEST(OrdemNatural, FormaDaChave) {
         {u8(u8"A\u03A3\u0301"), {U"a\u03C2\u0301"}, {}},
         {u8(u8"\u212A"), {U"k"}, {}}, // Kelvin sign
         // Invalid UTF-8: every offending byte becomes one U+FFFD.
-        {"a\xFF" "b", {U"a\uFFFDb"}, {}},
+        {"a\xFF"
+         "b",
+         {U"a\uFFFDb"},
+         {}},
         {"\xC0\xAF", {U"\uFFFD\uFFFD"}, {}},
         {"\xE2\x82", {U"\uFFFD\uFFFD"}, {}},
         {"\xED\xA0\x80", {U"\uFFFD\uFFFD\uFFFD"}, {}}, // a surrogate
@@ -84,10 +91,10 @@ TEST(OrdemNatural, Comparacao) {
     const std::vector<Par> pares = {
         {"frame_9.png", "frame_10.png"},
         {"frame_10.png", "frame_100.png"},
-        {"a.png", "B.png"},  // case does not count
-        {"a", "a1"},         // a key that runs out first
+        {"a.png", "B.png"}, // case does not count
+        {"a", "a1"},        // a key that runs out first
         {"a1", "a1b"},
-        {"x2y", "x10"},      // numbers by value, before the following text
+        {"x2y", "x10"}, // numbers by value, before the following text
         {"t99999999999999999999999999999", "t100000000000000000000000000000"},
         {"t123456789012345678901234567890", "t123456789012345678901234567891"},
         {"0", "1"},
@@ -106,7 +113,8 @@ TEST(OrdemNatural, BytesQuaisquerNuncaFalham) {
     std::mt19937 rng(1);
     for (int i = 0; i < 2000; ++i) {
         std::string s(rng() % 24, '\0');
-        for (auto& c : s) c = static_cast<char>(rng());
+        for (auto& c : s)
+            c = static_cast<char>(rng());
         const ChaveNatural k = ordem_natural(s);
         EXPECT_EQ(k.textos.size(), k.numeros.size() + 1);
         EXPECT_EQ(k <=> k, std::strong_ordering::equal);

@@ -24,9 +24,8 @@ TEST(LarguraEscalada, HalvesToEvenAndAtLeastOne) {
     struct Caso {
         int w, h, alvo, esperado;
     } casos[] = {
-        {368, 420, 192, 168}, {100, 200, 150, 75}, {300, 100, 150, 450},
-        {101, 200, 100, 50},  {103, 200, 100, 52}, {1, 1000, 80, 1},
-        {368, 420, 420, 368},
+        {368, 420, 192, 168}, {100, 200, 150, 75}, {300, 100, 150, 450}, {101, 200, 100, 50},
+        {103, 200, 100, 52},  {1, 1000, 80, 1},    {368, 420, 420, 368},
     };
     for (const auto& c : casos)
         EXPECT_EQ(largura_escalada(c.w, c.h, c.alvo), c.esperado) << c.w << "x" << c.h;

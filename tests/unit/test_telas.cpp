@@ -35,7 +35,8 @@ TEST(MonitorId, ReadsFourSignedIntegers) {
         {"99999999999,0,1,1", std::nullopt},
         {"-2147483648,0,1,2147483647", Retangulo{-2147483647 - 1, 0, 1, 2147483647}},
     };
-    for (const auto& c : casos) EXPECT_EQ(ler_monitor_id(c.texto), c.esperado) << c.texto;
+    for (const auto& c : casos)
+        EXPECT_EQ(ler_monitor_id(c.texto), c.esperado) << c.texto;
 }
 
 TEST(MonitorId, WritesWithoutBlanks) {

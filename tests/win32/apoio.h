@@ -24,7 +24,8 @@ namespace apoio {
 inline std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t c = 0xFFFFFFFFu) {
     for (std::size_t i = 0; i < n; ++i) {
         c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
     }
     return c;
 }
@@ -36,7 +37,8 @@ inline void be32(std::vector<std::uint8_t>& v, std::uint32_t x) {
     v.push_back(static_cast<std::uint8_t>(x));
 }
 
-inline void bloco(std::vector<std::uint8_t>& png, const char* tipo, const std::vector<std::uint8_t>& dados) {
+inline void bloco(std::vector<std::uint8_t>& png, const char* tipo,
+                  const std::vector<std::uint8_t>& dados) {
     be32(png, static_cast<std::uint32_t>(dados.size()));
     std::vector<std::uint8_t> corpo(tipo, tipo + 4);
     corpo.insert(corpo.end(), dados.begin(), dados.end());
@@ -47,7 +49,8 @@ inline void bloco(std::vector<std::uint8_t>& png, const char* tipo, const std::v
 // PNG with 8-bit samples: `canais` 4 (RGBA, colour type 6), 3 (RGB, 2) or 1 (grey, 0).
 // `linhas` holds w * canais bytes per row, no filter bytes. The header may claim another size
 // than the data holds (for the refusal tests).
-inline std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h, int canais, const std::vector<std::uint8_t>& linhas,
+inline std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h, int canais,
+                                     const std::vector<std::uint8_t>& linhas,
                                      std::uint32_t w_cab = 0, std::uint32_t h_cab = 0) {
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> ihdr;
@@ -76,7 +79,8 @@ inline std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h, int canai
         z.push_back(static_cast<std::uint8_t>(n >> 8));
         z.push_back(static_cast<std::uint8_t>(~n));
         z.push_back(static_cast<std::uint8_t>(~n >> 8));
-        z.insert(z.end(), cru.begin() + static_cast<std::ptrdiff_t>(pos), cru.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        z.insert(z.end(), cru.begin() + static_cast<std::ptrdiff_t>(pos),
+                 cru.begin() + static_cast<std::ptrdiff_t>(pos + n));
         pos += n;
     } while (pos < cru.size());
     std::uint32_t a = 1, b = 0;
@@ -97,7 +101,8 @@ inline std::vector<std::uint8_t> png_preto(std::uint32_t w, std::uint32_t h) {
     std::vector<std::uint8_t> ihdr;
     be32(ihdr, w);
     be32(ihdr, h);
-    for (std::uint8_t b : {8, 0, 0, 0, 0}) ihdr.push_back(b);
+    for (std::uint8_t b : {8, 0, 0, 0, 0})
+        ihdr.push_back(b);
     bloco(out, "IHDR", ihdr);
 
     std::vector<std::uint8_t> z = {0x78, 0x01};
@@ -113,18 +118,21 @@ inline std::vector<std::uint8_t> png_preto(std::uint32_t w, std::uint32_t h) {
         }
     };
     auto huff = [&](std::uint32_t code, int n) { // Huffman codes go MSB first
-        for (int i = n - 1; i >= 0; --i) bits((code >> i) & 1, 1);
+        for (int i = n - 1; i >= 0; --i)
+            bits((code >> i) & 1, 1);
     };
-    const std::uint64_t total = static_cast<std::uint64_t>(h) * (1 + w); // filter byte + samples, all 0
-    bits(1, 1); // final block
-    bits(1, 2); // fixed Huffman
-    huff(0x30, 8); // literal 0
+    const std::uint64_t total =
+        static_cast<std::uint64_t>(h) * (1 + w); // filter byte + samples, all 0
+    bits(1, 1);                                  // final block
+    bits(1, 2);                                  // fixed Huffman
+    huff(0x30, 8);                               // literal 0
     std::uint64_t resta = total - 1;
     for (; resta >= 258; resta -= 258) {
         huff(0xC5, 8); // length 258
         huff(0, 5);    // distance 1
     }
-    for (; resta > 0; --resta) huff(0x30, 8);
+    for (; resta > 0; --resta)
+        huff(0x30, 8);
     huff(0, 7); // end of block
     if (nbits) bits(0, 8 - nbits);
     be32(z, static_cast<std::uint32_t>((total % 65521) << 16 | 1)); // adler32 of zeros
@@ -200,15 +208,15 @@ inline void com_loop(const std::function<void()>& roteiro) {
     if (!controle) return;
     std::thread t([&] {
         roteiro();
-        while (!plataforma::postar([controle] { plataforma::destruir_janela(*controle); })) Sleep(10);
+        while (!plataforma::postar([controle] { plataforma::destruir_janela(*controle); }))
+            Sleep(10);
     });
     plataforma::executar();
     t.join();
 }
 
 // Runs `f` on the UI thread (through postar) and waits for its result.
-template <class F>
-auto na_ui(F f) -> decltype(f()) {
+template <class F> auto na_ui(F f) -> decltype(f()) {
     using R = decltype(f());
     auto p = std::make_shared<std::promise<R>>();
     auto fut = p->get_future();

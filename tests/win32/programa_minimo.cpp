@@ -15,9 +15,11 @@ const void* const todas[] = {
     reinterpret_cast<const void*>(&plataforma::idioma_interface),
     reinterpret_cast<const void*>(&plataforma::gravar_atomico),
     reinterpret_cast<const void*>(
-        static_cast<std::optional<Imagem> (*)(const std::filesystem::path&)>(&plataforma::decodificar_png)),
+        static_cast<std::optional<Imagem> (*)(const std::filesystem::path&)>(
+            &plataforma::decodificar_png)),
     reinterpret_cast<const void*>(
-        static_cast<std::optional<Imagem> (*)(std::span<const std::uint8_t>)>(&plataforma::decodificar_png)),
+        static_cast<std::optional<Imagem> (*)(std::span<const std::uint8_t>)>(
+            &plataforma::decodificar_png)),
     reinterpret_cast<const void*>(&plataforma::iniciar_toolkit),
     reinterpret_cast<const void*>(&plataforma::executar),
     reinterpret_cast<const void*>(&plataforma::criar_janela),

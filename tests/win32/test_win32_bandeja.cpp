@@ -39,8 +39,7 @@ bool icone_existe(HWND h) {
     return Shell_NotifyIconW(NIM_MODIFY, &d) != FALSE;
 }
 
-template <class F>
-bool esperar(F cond, int ms = 5000) {
+template <class F> bool esperar(F cond, int ms = 5000) {
     auto fim = Relogio::now() + std::chrono::milliseconds(ms);
     while (!cond()) {
         if (Relogio::now() > fim) return false;
@@ -150,8 +149,10 @@ TEST(Bandeja, VidaNaThreadPropriaEPararLimitado) {
     });
     HWND h = nullptr;
     ASSERT_TRUE(esperar([&] { return (h = win32::janela_da_bandeja(*b)) != nullptr; }));
-    EXPECT_EQ(GetWindowThreadProcessId(h, nullptr), thread_bandeja) << "the window belongs to the tray thread";
-    EXPECT_TRUE(esperar([&] { return icone_existe(h); })) << "the icon never reached the notification area";
+    EXPECT_EQ(GetWindowThreadProcessId(h, nullptr), thread_bandeja)
+        << "the window belongs to the tray thread";
+    EXPECT_TRUE(esperar([&] { return icone_existe(h); }))
+        << "the icon never reached the notification area";
 
     // Bounded at 2 s. Wine's notification area takes about 2 s for every NIM_DELETE, so
     // there the bound is what returns; on Windows the removal takes milliseconds.
@@ -163,7 +164,7 @@ TEST(Bandeja, VidaNaThreadPropriaEPararLimitado) {
     EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(icone_existe(h)) << "the icon stayed behind";
     EXPECT_EQ(win32::janela_da_bandeja(*b), nullptr);
-    parar_bandeja(*b); // twice: harmless, immediate
+    parar_bandeja(*b);    // twice: harmless, immediate
     executar_bandeja(*b); // and running again after the end returns at once
 }
 
@@ -203,14 +204,16 @@ TEST(Bandeja, MenuNaThreadDaBandejaComMarcasNaHoraETroca) {
     EXPECT_EQ(perguntas.load(), 1) << "marks are asked when the menu opens";
     EXPECT_EQ(thread_marca.load(), r.tid);
     // Hand over a new menu while the old one shows: the old tree lives until it closes.
-    auto segundo = std::make_shared<Menu>(Menu{item("Outro", [&] { qual = 2; }), item("Terceiro", [&] { qual = 3; })});
+    auto segundo = std::make_shared<Menu>(
+        Menu{item("Outro", [&] { qual = 2; }), item("Terceiro", [&] { qual = 3; })});
     trocar_menu_bandeja(*r.b, segundo);
     EXPECT_FALSE(primeiro_fraco.expired());
     teclas(r.tid, {VK_DOWN, VK_RETURN});
     ASSERT_TRUE(esperar([&] { return qual.load() != 0; }));
     EXPECT_EQ(qual.load(), 1) << "the item chosen in the menu on show";
     EXPECT_EQ(thread_acao.load(), r.tid) << "actions run on the tray thread";
-    EXPECT_TRUE(esperar([&] { return primeiro_fraco.expired(); })) << "the old tree was never let go";
+    EXPECT_TRUE(esperar([&] { return primeiro_fraco.expired(); }))
+        << "the old tree was never let go";
 
     // The next opening shows the new menu.
     qual = 0;

@@ -61,8 +61,8 @@ HWND criar_fundo(int x, int y, int w, int h) {
         RegisterClassW(&wc);
         registrada = true;
     }
-    HWND f = CreateWindowExW(0, L"TesteFundo", L"fundo", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
-                             GetModuleHandleW(nullptr), nullptr);
+    HWND f = CreateWindowExW(0, L"TesteFundo", L"fundo", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
     UpdateWindow(f);
     return f;
 }
@@ -81,7 +81,8 @@ struct Registro {
     }
     int n(char c) {
         int k = 0;
-        for (auto& [t, e] : copia()) k += t == c;
+        for (auto& [t, e] : copia())
+            k += t == c;
         return k;
     }
 };
@@ -93,7 +94,7 @@ RECT retangulo(Janela& j) {
 }
 
 class JanelaTeste : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         int argc = 0;
         ASSERT_TRUE(iniciar_toolkit(argc, nullptr));
@@ -143,9 +144,11 @@ TEST_F(JanelaTeste, CorChaveFicaTransparenteEMoverLevaAFigura) {
     };
     std::optional<Imagem> antes, depois;
     com_loop([&] {
-        antes = capturar_ate([&](const Imagem& t) { return apoio::cor(t, X + 5, Y + 5) == FIGURA; });
+        antes =
+            capturar_ate([&](const Imagem& t) { return apoio::cor(t, X + 5, Y + 5) == FIGURA; });
         na_ui([&] { mover(*j, X + 150, Y + 100); });
-        depois = capturar_ate([&](const Imagem& t) { return apoio::cor(t, X + 155, Y + 105) == FIGURA; });
+        depois = capturar_ate(
+            [&](const Imagem& t) { return apoio::cor(t, X + 155, Y + 105) == FIGURA; });
     });
     ASSERT_TRUE(antes && depois) << "no screenshot of the X root";
     EXPECT_EQ(apoio::cor(*antes, X + 5, Y + 5), FIGURA);
@@ -204,12 +207,13 @@ TEST_F(JanelaTeste, ArrastarClicarDireitoEEscapeChegamAosManipuladores) {
         Sleep(300);
         // Each step waits (bounded) until the window has seen what it did.
         auto ate = [](auto cond) {
-            for (int i = 0; i < 150 && !cond(); ++i) Sleep(20);
+            for (int i = 0; i < 150 && !cond(); ++i)
+                Sleep(20);
         };
         auto xy = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
-        apoio::rodar_unix("xdotool mousemove " + xy(X + 10, Y + 20) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
-                          xy(X + 30, Y + 30) + " sleep 0.2 mousemove " + xy(X + 50, Y + 45) +
-                          " sleep 0.2 mouseup 1");
+        apoio::rodar_unix("xdotool mousemove " + xy(X + 10, Y + 20) +
+                          " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + xy(X + 30, Y + 30) +
+                          " sleep 0.2 mousemove " + xy(X + 50, Y + 45) + " sleep 0.2 mouseup 1");
         ate([&] { return reg.n('s') > 0; });
         // The window now stands at (X + 40, Y + 25): a right press on the picture, then Escape.
         apoio::rodar_unix("xdotool mousemove " + xy(X + 45, Y + 30) + " sleep 0.2 click 3");
@@ -220,7 +224,8 @@ TEST_F(JanelaTeste, ArrastarClicarDireitoEEscapeChegamAosManipuladores) {
             return reg.escapes > 0;
         });
         // A click on key pixels falls through to the window beneath.
-        apoio::rodar_unix("xdotool mousemove " + xy(X + 40 + 45, Y + 25 + 20) + " sleep 0.2 click 1");
+        apoio::rodar_unix("xdotool mousemove " + xy(X + 40 + 45, Y + 25 + 20) +
+                          " sleep 0.2 click 1");
         ate([&] { return cliques_fundo.load() > 0; });
         Sleep(200); // and nothing more arrives at the mascot
     });
@@ -275,13 +280,16 @@ TEST_F(JanelaTeste, IconeDeArquivoIcoOuNada) {
     le16(0), le16(1), le16(1);
     ico.push_back(16), ico.push_back(16), ico.push_back(0), ico.push_back(0);
     le16(1), le16(32), le32(tam), le32(22);
-    le32(40), le32(16), le32(32), le16(1), le16(32), le32(0), le32(16 * 16 * 4), le32(0), le32(0), le32(0), le32(0);
-    for (int i = 0; i < 16 * 16; ++i) le32(0xFF3080C0u);
-    for (int i = 0; i < 16 * 4; ++i) ico.push_back(0);
+    le32(40), le32(16), le32(32), le16(1), le16(32), le32(0), le32(16 * 16 * 4), le32(0), le32(0),
+        le32(0), le32(0);
+    for (int i = 0; i < 16 * 16; ++i)
+        le32(0xFF3080C0u);
+    for (int i = 0; i < 16 * 4; ++i)
+        ico.push_back(0);
     auto gravar = [&](const char* nome, const std::vector<std::uint8_t>& d) {
         std::filesystem::path p = pasta / nome;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()),
-                                                 static_cast<std::streamsize>(d.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
         return p;
     };
 

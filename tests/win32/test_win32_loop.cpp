@@ -20,7 +20,7 @@ double ms_desde(LARGE_INTEGER t0) {
 }
 
 class Loop : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         int argc = 0;
         ASSERT_TRUE(iniciar_toolkit(argc, nullptr));
@@ -48,7 +48,7 @@ TEST_F(Loop, TimersNaOrdemDosPrazos) {
         ordem += 'D';
         agendar(0, [&] { ordem += 'E'; }); // armed inside a run: after the ones already due
     });
-    agendar(-5, [&] { ordem += 'F'; }); // negative counts as zero
+    agendar(-5, [&] { ordem += 'F'; });  // negative counts as zero
     agendar(0, std::function<void()>()); // empty: ignored
     fim_em(60);
     EXPECT_EQ(executar(), 0);
@@ -103,7 +103,8 @@ TEST_F(Loop, PostarDeOutrasThreadsRodaNaThreadDaInterface) {
                 if (GetCurrentThreadId() != ui) ++fora;
             });
         });
-    for (auto& t : ts) t.join();
+    for (auto& t : ts)
+        t.join();
     bool sincrono = false;
     EXPECT_TRUE(postar([&] { sincrono = true; }));
     EXPECT_FALSE(sincrono) << "postar ran the function on the caller";

@@ -10,7 +10,8 @@ using namespace plataforma;
 
 namespace {
 
-ItemMenu comando(std::string texto, std::function<void()> acao = [] {}) {
+ItemMenu comando(
+    std::string texto, std::function<void()> acao = [] {}) {
     ItemMenu i;
     i.texto = std::move(texto);
     i.acao = std::move(acao);
@@ -51,7 +52,7 @@ Info info(HMENU h, UINT pos) {
 }
 
 class MenuTeste : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         int argc = 0;
         ASSERT_TRUE(iniciar_toolkit(argc, nullptr));
@@ -64,10 +65,13 @@ TEST_F(MenuTeste, ArvoreViraHmenuComMarcasTextosEIds) {
     std::string modo = "vertical";
     int perguntas = 0;
     auto radio = [&](const char* v) {
-        return marcado(comando(v), [&, v] {
-            ++perguntas;
-            return modo == v;
-        }, true);
+        return marcado(
+            comando(v),
+            [&, v] {
+                ++perguntas;
+                return modo == v;
+            },
+            true);
     };
     ItemMenu desabilitado = comando("(45)");
     desabilitado.habilitado = false;
@@ -78,9 +82,12 @@ TEST_F(MenuTeste, ArvoreViraHmenuComMarcasTextosEIds) {
         separador(),
         submenu("Movimento", {radio("horizontal"), radio("vertical"), radio("parado"),
                               submenu("Mais", {comando("Portugu\xc3\xaas")})}),
-        marcado(comando("Espelhar"), [] { return true; }, false),
-        marcado(comando("Sem marca agora"), [] { return false; }, false),
-        marcado(comando("Quebrado"), []() -> bool { throw 1; }, true),
+        marcado(
+            comando("Espelhar"), [] { return true; }, false),
+        marcado(
+            comando("Sem marca agora"), [] { return false; }, false),
+        marcado(
+            comando("Quebrado"), []() -> bool { throw 1; }, true),
         desabilitado,
         sub_desabilitado,
     };
@@ -137,7 +144,8 @@ TEST_F(MenuTeste, AbrirMenuEscolheComTeclasERodaAAcaoComAArvoreViva) {
     ASSERT_TRUE(j);
     tornar_mascote(*j);
     Imagem img(50, 50);
-    for (std::size_t i = 0; i < img.px.size(); ++i) img.px[i] = 180;
+    for (std::size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = 180;
     auto s = criar_sprite(img);
     mostrar(*j, *s, 400, 300);
 
@@ -148,17 +156,19 @@ TEST_F(MenuTeste, AbrirMenuEscolheComTeclasERodaAAcaoComAArvoreViva) {
     std::weak_ptr<Menu> fraco = menu;
     menu->push_back(comando("Primeiro", [&] { escolhido = 1; }));
     menu->push_back(separador());
-    menu->push_back(marcado(comando("Segundo", [&] {
-                                escolhido = 2;
-                                // The action drops the only other reference to its own tree.
-                                menu.reset();
-                                arvore_viva = !fraco.expired();
-                            }),
-                            [&] {
-                                thread_marca = GetCurrentThreadId();
-                                return true;
-                            },
-                            true));
+    menu->push_back(marcado(
+        comando("Segundo",
+                [&] {
+                    escolhido = 2;
+                    // The action drops the only other reference to its own tree.
+                    menu.reset();
+                    arvore_viva = !fraco.expired();
+                }),
+        [&] {
+            thread_marca = GetCurrentThreadId();
+            return true;
+        },
+        true));
 
     std::atomic<int> tiques{0};
     bool fechou = false;
@@ -190,7 +200,8 @@ TEST_F(MenuTeste, AbrirMenuEscolheComTeclasERodaAAcaoComAArvoreViva) {
             PostThreadMessageW(ui, WM_KEYUP, k, 0xC0000001);
             Sleep(100);
         }
-        for (int i = 0; i < 100 && !apoio::na_ui([&] { return fechou; }); ++i) Sleep(20);
+        for (int i = 0; i < 100 && !apoio::na_ui([&] { return fechou; }); ++i)
+            Sleep(20);
     });
     EXPECT_EQ(onde.left, 420);
     EXPECT_EQ(onde.top, 320);

@@ -31,7 +31,8 @@ std::string ler(const fs::path& p) {
 
 std::vector<fs::path> conteudo(const fs::path& pasta) {
     std::vector<fs::path> v;
-    for (auto& e : fs::directory_iterator(pasta)) v.push_back(e.path().filename());
+    for (auto& e : fs::directory_iterator(pasta))
+        v.push_back(e.path().filename());
     return v;
 }
 
@@ -51,7 +52,8 @@ TEST(Sistema, AtivarDpiDeixaOProcessoPorMonitor) {
     HMODULE shcore = LoadLibraryW(L"shcore.dll");
     ASSERT_NE(shcore, nullptr);
     using Get = HRESULT(WINAPI*)(HANDLE, int*);
-    auto get = reinterpret_cast<Get>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
+    auto get = reinterpret_cast<Get>(
+        reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
     ASSERT_NE(get, nullptr);
     int v = -1;
     ASSERT_EQ(get(nullptr, &v), S_OK);
@@ -70,8 +72,10 @@ TEST(GravarAtomico, CriaESubstituiSemDeixarTemporario) {
     fs::path alvo = pasta / "config.ini";
     std::string binario("a\0b\r\nc\xff", 7);
     std::string grande(3 << 20, 'x');
-    for (std::size_t i = 0; i < grande.size(); i += 4097) grande[i] = static_cast<char>(i);
-    for (const std::string& dados : {std::string("[zelvik]\r\nidioma = pt\r\n"), std::string(), binario, grande}) {
+    for (std::size_t i = 0; i < grande.size(); i += 4097)
+        grande[i] = static_cast<char>(i);
+    for (const std::string& dados :
+         {std::string("[zelvik]\r\nidioma = pt\r\n"), std::string(), binario, grande}) {
         ASSERT_TRUE(gravar_atomico(alvo, dados)) << dados.size();
         EXPECT_EQ(ler(alvo), dados);
         EXPECT_EQ(conteudo(pasta), std::vector<fs::path>{"config.ini"});
@@ -90,9 +94,7 @@ TEST(GravarAtomico, NomeForaDoAscii) {
 TEST(GravarAtomico, RecusaSemTocarNoArquivo) {
     fs::path pasta = pasta_teste("gravar_recusa");
     fs::path alvo = pasta / "config.ini";
-    {
-        std::ofstream(alvo, std::ios::binary) << "original";
-    }
+    { std::ofstream(alvo, std::ios::binary) << "original"; }
     ASSERT_TRUE(SetFileAttributesW(alvo.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(gravar_atomico(alvo, "novo"));
     EXPECT_EQ(ler(alvo), "original");
@@ -109,14 +111,14 @@ TEST(GravarAtomico, RecusaSemTocarNoArquivo) {
     fs::remove_all(pasta);
 }
 
-// ---- PNG ------------------------------------------------------------------------------------------
+// ---- PNG
+// ------------------------------------------------------------------------------------------
 
 namespace {
 
 // 3 x 2 RGBA: opaque colours, a half-transparent pixel (must stay unpremultiplied) and a clear one.
 const std::vector<std::uint8_t> RGBA_3x2 = {
-    255, 0, 0, 255,  0, 255, 0, 255,  0, 0, 255, 255,
-    10, 20, 30, 128, 200, 100, 50, 0, 1, 2, 3, 254,
+    255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 128, 200, 100, 50, 0, 1, 2, 3, 254,
 };
 
 } // namespace
@@ -129,10 +131,12 @@ TEST(Png, DecodificaRgbaRgbECinzaDaMemoria) {
     };
     const Caso casos[] = {
         {4, RGBA_3x2, RGBA_3x2},
-        {3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 1, 2, 3},
-         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255, 200, 100, 50, 255, 1, 2, 3, 255}},
-        {1, {0, 128, 255, 7, 8, 9},
-         {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255, 7, 7, 7, 255, 8, 8, 8, 255, 9, 9, 9, 255}},
+        {3,
+         {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 200, 100, 50, 1, 2, 3},
+         {255, 0,  0,  255, 0,   255, 0,  255, 0, 0, 255, 255,
+          10,  20, 30, 255, 200, 100, 50, 255, 1, 2, 3,   255}},
+        {1, {0, 128, 255, 7, 8, 9}, {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255,
+                                     7, 7, 7, 255, 8,   8,   8,   255, 9,   9,   9,   255}},
     };
     for (const Caso& c : casos) {
         auto bytes = apoio::png(3, 2, c.canais, c.dados);
@@ -148,8 +152,9 @@ TEST(Png, DecodificaDeArquivoComNomeUnicode) {
     fs::path pasta = pasta_teste("png");
     fs::path arq = pasta / fs::path(L"m\u00e1scara \u00e7.png");
     auto bytes = apoio::png(3, 2, 4, RGBA_3x2);
-    std::ofstream(arq, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(arq, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     auto img = decodificar_png(arq);
     ASSERT_TRUE(img);
     EXPECT_EQ(img->px, RGBA_3x2);
@@ -173,13 +178,15 @@ TEST(Png, RecusaCabecalhoEnormeLixoETruncado) {
     EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(sobre)));
 
     std::vector<std::uint8_t> lixo(1000);
-    for (std::size_t i = 0; i < lixo.size(); ++i) lixo[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    for (std::size_t i = 0; i < lixo.size(); ++i)
+        lixo[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
     EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(lixo)));
     EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>()));
 
     auto bom = apoio::png(3, 2, 4, RGBA_3x2);
     for (std::size_t corte : {8u, 20u, 40u}) {
-        std::vector<std::uint8_t> truncado(bom.begin(), bom.begin() + static_cast<std::ptrdiff_t>(corte));
+        std::vector<std::uint8_t> truncado(bom.begin(),
+                                           bom.begin() + static_cast<std::ptrdiff_t>(corte));
         EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(truncado))) << corte;
     }
 }
@@ -187,8 +194,10 @@ TEST(Png, RecusaCabecalhoEnormeLixoETruncado) {
 TEST(Png, DecodificaEmVariasThreadsAoMesmoTempo) {
     // The listing decodes on every core: each thread brings up COM and WIC for itself.
     Imagem grande(300, 200);
-    for (std::size_t i = 0; i < grande.px.size(); ++i) grande.px[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));
-    for (std::size_t i = 3; i < grande.px.size(); i += 4) grande.px[i] = 255;
+    for (std::size_t i = 0; i < grande.px.size(); ++i)
+        grande.px[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));
+    for (std::size_t i = 3; i < grande.px.size(); i += 4)
+        grande.px[i] = 255;
     auto bytes = apoio::png(300, 200, 4, grande.px);
     std::atomic<int> certos{0};
     std::vector<std::thread> ts;
@@ -199,7 +208,8 @@ TEST(Png, DecodificaEmVariasThreadsAoMesmoTempo) {
                 if (img && *img == grande) ++certos;
             }
         });
-    for (auto& t : ts) t.join();
+    for (auto& t : ts)
+        t.join();
     EXPECT_EQ(certos.load(), 8 * 20);
 }
 
@@ -216,12 +226,14 @@ TEST(Png, FigurasEmbutidasIguaisAoArquivoEAoImageMagick) {
 
         // The same samples as an independent decoder gives: no gamma or colour correction.
         std::string raw = apoio::pasta_unix() + "/" + nome + ".rgba";
-        auto rc = apoio::rodar_unix(std::string("convert ") + ZELVIK_ASSETS + "/" + nome + " -depth 8 RGBA:" + raw);
+        auto rc = apoio::rodar_unix(std::string("convert ") + ZELVIK_ASSETS + "/" + nome +
+                                    " -depth 8 RGBA:" + raw);
         ASSERT_TRUE(rc && *rc == 0) << nome;
         std::string ref = ler(apoio::em_wine(raw));
         ASSERT_EQ(ref.size(), da_memoria->px.size()) << nome;
-        EXPECT_TRUE(std::equal(ref.begin(), ref.end(), da_memoria->px.begin(),
-                               [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        EXPECT_TRUE(
+            std::equal(ref.begin(), ref.end(), da_memoria->px.begin(),
+                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
             << nome;
     }
     EXPECT_EQ(decodificar_png(ICONE_TRAY)->larg, 64);

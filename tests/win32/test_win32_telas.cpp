@@ -28,7 +28,7 @@ std::optional<std::array<int, 4>> ler_x(const std::string& cmd) {
 }
 
 class Telas : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         int argc = 0;
         ASSERT_TRUE(iniciar_toolkit(argc, nullptr));
@@ -93,7 +93,8 @@ TEST_F(Telas, NaoAtivarMudaSoOBitPedido) {
 
 TEST_F(Telas, EmpilharEntraESaiDaFaixaDoTopo) {
     Imagem img(40, 30);
-    for (std::size_t i = 0; i < img.px.size(); ++i) img.px[i] = 200;
+    for (std::size_t i = 0; i < img.px.size(); ++i)
+        img.px[i] = 200;
     auto s = criar_sprite(img);
     Janela* a = criar_janela("a");
     Janela* b = criar_janela("b");

@@ -66,14 +66,12 @@ bool conecta_unix(const std::string& caminho, bool abstrato) {
     sockaddr_un end{};
     end.sun_family = AF_UNIX;
     const std::size_t deslocamento = abstrato ? 1 : 0;
-    if (caminho.empty() || caminho.size() + deslocamento >= sizeof end.sun_path)
-        return false;
+    if (caminho.empty() || caminho.size() + deslocamento >= sizeof end.sun_path) return false;
     std::memcpy(end.sun_path + deslocamento, caminho.data(), caminho.size());
-    const auto tamanho = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + deslocamento + caminho.size() +
-                                                (abstrato ? 0 : 1));
+    const auto tamanho = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + deslocamento +
+                                                caminho.size() + (abstrato ? 0 : 1));
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return false;
+    if (s < 0) return false;
     const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&end), tamanho) == 0;
     ::close(s);
     return ok;
@@ -85,20 +83,22 @@ bool conecta_tcp(const std::string& host, const std::string& porta, const std::s
     dica.ai_flags = AI_NUMERICSERV;
     dica.ai_family = familia == "ipv4" ? AF_INET : familia == "ipv6" ? AF_INET6 : AF_UNSPEC;
     addrinfo* lista = nullptr;
-    if (porta.empty() || ::getaddrinfo(host.empty() ? "localhost" : host.c_str(), porta.c_str(), &dica, &lista) != 0)
+    if (porta.empty() ||
+        ::getaddrinfo(host.empty() ? "localhost" : host.c_str(), porta.c_str(), &dica, &lista) != 0)
         return false;
     bool ok = false;
     for (addrinfo* a = lista; a && !ok; a = a->ai_next) {
-        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (s < 0)
-            continue;
+        const int s =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (s < 0) continue;
         if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
             ok = true;
         } else if (errno == EINPROGRESS) {
             pollfd p{s, POLLOUT, 0};
             int erro = 0;
             socklen_t n = sizeof erro;
-            ok = ::poll(&p, 1, 250) == 1 && ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) == 0 && erro == 0;
+            ok = ::poll(&p, 1, 250) == 1 && ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) == 0 &&
+                 erro == 0;
         }
         ::close(s);
     }
@@ -109,8 +109,7 @@ bool conecta_tcp(const std::string& host, const std::string& porta, const std::s
 // One entry of a D-Bus address list: "transport:key=value,key=value".
 bool alcancavel(std::string_view entrada) {
     const auto dois_pontos = entrada.find(':');
-    if (dois_pontos == std::string_view::npos)
-        return false;
+    if (dois_pontos == std::string_view::npos) return false;
     const std::string_view transporte = entrada.substr(0, dois_pontos);
     std::map<std::string, std::string> chaves;
     std::string_view resto = entrada.substr(dois_pontos + 1);
@@ -120,15 +119,12 @@ bool alcancavel(std::string_view entrada) {
         const auto igual = par.find('=');
         if (igual != std::string_view::npos)
             chaves[std::string(par.substr(0, igual))] = desescapar(par.substr(igual + 1));
-        if (virgula == std::string_view::npos)
-            break;
+        if (virgula == std::string_view::npos) break;
         resto.remove_prefix(virgula + 1);
     }
     if (transporte == "unix") {
-        if (chaves.count("path"))
-            return conecta_unix(chaves["path"], false);
-        if (chaves.count("abstract"))
-            return conecta_unix(chaves["abstract"], true);
+        if (chaves.count("path")) return conecta_unix(chaves["path"], false);
+        if (chaves.count("abstract")) return conecta_unix(chaves["abstract"], true);
         if (chaves["runtime"] == "yes") {
             const char* dir = std::getenv("XDG_RUNTIME_DIR");
             return dir && *dir && conecta_unix(std::string(dir) + "/bus", false);
@@ -142,15 +138,12 @@ bool alcancavel(std::string_view entrada) {
 
 bool barramento_de_sessao() {
     const char* endereco = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!endereco || !*endereco)
-        return false;
+    if (!endereco || !*endereco) return false;
     std::string_view lista(endereco);
     while (!lista.empty()) {
         const auto ponto_virgula = lista.find(';');
-        if (alcancavel(lista.substr(0, ponto_virgula)))
-            return true;
-        if (ponto_virgula == std::string_view::npos)
-            break;
+        if (alcancavel(lista.substr(0, ponto_virgula))) return true;
+        if (ponto_virgula == std::string_view::npos) break;
         lista.remove_prefix(ponto_virgula + 1);
     }
     return false;
@@ -181,8 +174,7 @@ PixmapDbus argb(const QImage& rgba) {
 // that would otherwise scale it themselves.
 ListaPixmaps pixmaps_de(const Imagem& img) {
     ListaPixmaps r;
-    if (img.vazia() || img.px.size() != img.pixels() * 4)
-        return r;
+    if (img.vazia() || img.px.size() != img.pixels() * 4) return r;
     const QImage origem(img.px.data(), img.larg, img.alt, img.larg * 4, QImage::Format_RGBA8888);
     auto reduzida = [&](int lado) {
         return origem.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -192,8 +184,7 @@ ListaPixmaps pixmaps_de(const Imagem& img) {
     const int lado = std::max(img.larg, img.alt);
     r.append(argb(lado > MAIOR ? reduzida(MAIOR) : origem));
     for (int menor : {32, 22})
-        if (lado > menor)
-            r.append(argb(reduzida(menor)));
+        if (lado > menor) r.append(argb(reduzida(menor)));
     return r;
 }
 
@@ -243,11 +234,10 @@ bool tem_tray() {
     return bandeja::barramento_de_sessao();
 }
 
-std::shared_ptr<Bandeja> criar_bandeja(std::string_view nome, const Imagem& icone, std::string_view titulo,
-                                       std::shared_ptr<const Menu> menu) {
+std::shared_ptr<Bandeja> criar_bandeja(std::string_view nome, const Imagem& icone,
+                                       std::string_view titulo, std::shared_ptr<const Menu> menu) {
     try {
-        if (!bandeja::barramento_de_sessao())
-            return nullptr;
+        if (!bandeja::barramento_de_sessao()) return nullptr;
         auto e = std::make_shared<bandeja::Estado>();
         e->nome = std::string(nome);
         e->titulo = std::string(titulo);
@@ -264,13 +254,11 @@ std::shared_ptr<Bandeja> criar_bandeja(std::string_view nome, const Imagem& icon
 void executar_bandeja(Bandeja& b) {
     // Our own reference: the state outlives whatever the caller does with `b` meanwhile.
     const std::shared_ptr<bandeja::Estado> e = b.e;
-    if (!e)
-        return;
+    if (!e) return;
     using Fase = bandeja::Estado::Fase;
     {
         std::lock_guard t(e->m);
-        if (e->fase != Fase::nova)
-            return;
+        if (e->fase != Fase::nova) return;
         if (e->parar) {
             e->fase = Fase::terminada;
             return;
@@ -289,22 +277,19 @@ void executar_bandeja(Bandeja& b) {
 
 void parar_bandeja(Bandeja& b) {
     const std::shared_ptr<bandeja::Estado> e = b.e;
-    if (!e)
-        return;
+    if (!e) return;
     std::unique_lock t(e->m);
     e->parar = true;
-    if (e->servidor)
-        QMetaObject::invokeMethod(e->servidor, "sair_do_laco", Qt::QueuedConnection);
+    if (e->servidor) QMetaObject::invokeMethod(e->servidor, "sair_do_laco", Qt::QueuedConnection);
     // Bounded: a stuck bus must not hold up the program's exit.
-    e->cv.wait_for(t, std::chrono::seconds(2), [&] { return e->fase != bandeja::Estado::Fase::rodando; });
+    e->cv.wait_for(t, std::chrono::seconds(2),
+                   [&] { return e->fase != bandeja::Estado::Fase::rodando; });
 }
 
 void trocar_menu_bandeja(Bandeja& b, std::shared_ptr<const Menu> menu) {
     const std::shared_ptr<bandeja::Estado> e = b.e;
-    if (!e)
-        return;
-    if (!menu)
-        menu = std::make_shared<const Menu>();
+    if (!e) return;
+    if (!menu) menu = std::make_shared<const Menu>();
     std::shared_ptr<const Menu> antigo; // released after the lock
     std::lock_guard t(e->m);
     antigo = std::exchange(e->menu, std::move(menu));

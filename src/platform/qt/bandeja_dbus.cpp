@@ -12,7 +12,8 @@
 
 namespace plataforma::bandeja {
 
-// ---- marshalling ---------------------------------------------------------------------------------
+// ---- marshalling
+// ---------------------------------------------------------------------------------
 
 QDBusArgument& operator<<(QDBusArgument& a, const PixmapDbus& p) {
     a.beginStructure();
@@ -122,7 +123,8 @@ void registrar_tipos() {
     });
 }
 
-// ---- StatusNotifierItem --------------------------------------------------------------------------
+// ---- StatusNotifierItem
+// --------------------------------------------------------------------------
 
 ItemStatus::ItemStatus(const Estado& e, QString caminho_menu, QObject* pai)
     : QObject(pai), id_(QString::fromStdString(e.nome)), titulo_(QString::fromStdString(e.titulo)),
@@ -133,7 +135,8 @@ void ItemStatus::ContextMenu(int, int) {}
 void ItemStatus::SecondaryActivate(int, int) {}
 void ItemStatus::Scroll(int, const QString&) {}
 
-// ---- dbusmenu ------------------------------------------------------------------------------------
+// ---- dbusmenu
+// ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -160,13 +163,11 @@ void MenuDbus::indexar(const ::Menu& itens, std::vector<int>& caminho, std::vect
     for (std::size_t i = 0; i < itens.size(); ++i) {
         caminho.push_back(static_cast<int>(i));
         auto [pos, novo] = ids_.try_emplace(caminho, proximo_id_);
-        if (novo)
-            ++proximo_id_;
+        if (novo) ++proximo_id_;
         const int id = pos->second;
         No n;
         n.item = &itens[i];
-        if (itens[i].tipo == ItemMenu::Tipo::submenu)
-            indexar(itens[i].filhos, caminho, n.filhos);
+        if (itens[i].tipo == ItemMenu::Tipo::submenu) indexar(itens[i].filhos, caminho, n.filhos);
         nos_[id] = std::move(n);
         filhos.push_back(id);
         caminho.pop_back();
@@ -174,8 +175,7 @@ void MenuDbus::indexar(const ::Menu& itens, std::vector<int>& caminho, std::vect
 }
 
 void MenuDbus::instalar(std::shared_ptr<const ::Menu> menu) {
-    if (!menu)
-        menu = std::make_shared<const ::Menu>();
+    if (!menu) menu = std::make_shared<const ::Menu>();
     nos_.clear();
     menu_ = std::move(menu);
     std::vector<int> caminho;
@@ -195,8 +195,7 @@ QVariantMap MenuDbus::propriedades(const No& n, const QStringList& filtro) const
     QVariantMap p;
     auto pede = [&](const QString& k) { return filtro.isEmpty() || filtro.contains(k); };
     auto poe = [&](const QString& k, const QVariant& v) {
-        if (pede(k))
-            p.insert(k, v);
+        if (pede(k)) p.insert(k, v);
     };
     if (!n.item) {
         poe(QStringLiteral("children-display"), QStringLiteral("submenu"));
@@ -214,7 +213,8 @@ QVariantMap MenuDbus::propriedades(const No& n, const QStringList& filtro) const
     if (it.tipo == ItemMenu::Tipo::submenu)
         poe(QStringLiteral("children-display"), QStringLiteral("submenu"));
     if (it.marcado) {
-        poe(QStringLiteral("toggle-type"), it.radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
+        poe(QStringLiteral("toggle-type"),
+            it.radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
         // Asked now, so the host sees the state of this moment.
         if (pede(QStringLiteral("toggle-state")))
             p.insert(QStringLiteral("toggle-state"), marca(it) ? 1 : 0);
@@ -238,15 +238,15 @@ uint MenuDbus::GetLayout(int parentId, int recursionDepth, const QStringList& pr
                          NoLayout& layout) {
     const No* n = no(parentId);
     if (!n) {
-        if (calledFromDBus())
-            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown id"));
+        if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown id"));
         return revisao_;
     }
     layout = montar(parentId, *n, recursionDepth, propertyNames);
     return revisao_;
 }
 
-ListaPropsItem MenuDbus::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames) {
+ListaPropsItem MenuDbus::GetGroupProperties(const QList<int>& ids,
+                                            const QStringList& propertyNames) {
     ListaPropsItem r;
     QList<int> pedidos = ids;
     if (pedidos.isEmpty()) {
@@ -255,8 +255,7 @@ ListaPropsItem MenuDbus::GetGroupProperties(const QList<int>& ids, const QString
         std::sort(pedidos.begin(), pedidos.end());
     }
     for (int id : pedidos)
-        if (const No* n = no(id))
-            r.append(PropsItem{id, propriedades(*n, propertyNames)});
+        if (const No* n = no(id)) r.append(PropsItem{id, propriedades(*n, propertyNames)});
     return r;
 }
 
@@ -273,13 +272,10 @@ QDBusVariant MenuDbus::GetProperty(int id, const QString& name) {
 
 bool MenuDbus::evento(int id, const QString& tipo) {
     const No* n = no(id);
-    if (!n)
-        return false;
-    if (tipo != QLatin1String("clicked") || !n->item)
-        return true;
+    if (!n) return false;
+    if (tipo != QLatin1String("clicked") || !n->item) return true;
     const ItemMenu& it = *n->item;
-    if (it.tipo != ItemMenu::Tipo::comando || !it.habilitado || !it.acao)
-        return true;
+    if (it.tipo != ItemMenu::Tipo::comando || !it.habilitado || !it.acao) return true;
     // A copy: the action may outlive this menu revision.
     std::function<void()> acao = it.acao;
     try {
@@ -298,8 +294,7 @@ void MenuDbus::Event(int id, const QString& eventId, const QDBusVariant&, uint) 
 QList<int> MenuDbus::EventGroup(const QList<EventoMenu>& events) {
     QList<int> erros;
     for (const EventoMenu& e : events)
-        if (!evento(e.id, e.tipo))
-            erros.append(e.id);
+        if (!evento(e.id, e.tipo)) erros.append(e.id);
     if (!events.isEmpty() && erros.size() == events.size() && calledFromDBus())
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("unknown ids"));
     return erros;
@@ -312,12 +307,12 @@ bool MenuDbus::AboutToShow(int) {
 QList<int> MenuDbus::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     idErrors.clear();
     for (int id : ids)
-        if (!no(id))
-            idErrors.append(id);
+        if (!no(id)) idErrors.append(id);
     return {};
 }
 
-// ---- controller ----------------------------------------------------------------------------------
+// ---- controller
+// ----------------------------------------------------------------------------------
 
 namespace {
 const QString OBSERVADOR = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -338,7 +333,8 @@ ServidorBandeja::ServidorBandeja(std::shared_ptr<Estado> e, QDBusConnection con,
     menu_->instalar(std::move(m));
 
     const auto opcoes = QDBusConnection::ExportAllContents;
-    if (!con_.registerObject(CAMINHO_ITEM, item_, opcoes) || !con_.registerObject(CAMINHO_MENU, menu_, opcoes))
+    if (!con_.registerObject(CAMINHO_ITEM, item_, opcoes) ||
+        !con_.registerObject(CAMINHO_MENU, menu_, opcoes))
         return;
     servico_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(numero);
     nome_proprio_ = con_.registerService(servico_);
@@ -346,25 +342,28 @@ ServidorBandeja::ServidorBandeja(std::shared_ptr<Estado> e, QDBusConnection con,
         servico_ = con_.baseService(); // the watcher accepts the unique name as well
 
     // A watcher that starts later, or restarts, gets the registration again.
-    vigia_ = new QDBusServiceWatcher(OBSERVADOR, con_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    vigia_ =
+        new QDBusServiceWatcher(OBSERVADOR, con_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(vigia_, &QDBusServiceWatcher::serviceOwnerChanged, this, &ServidorBandeja::dono_mudou);
     registrar_no_observador();
     pronto_ = true;
 }
 
-ServidorBandeja::~ServidorBandeja() { encerrar(); }
+ServidorBandeja::~ServidorBandeja() {
+    encerrar();
+}
 
 void ServidorBandeja::registrar_no_observador() {
-    QDBusMessage msg = QDBusMessage::createMethodCall(OBSERVADOR, QStringLiteral("/StatusNotifierWatcher"),
-                                                      OBSERVADOR, QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage msg =
+        QDBusMessage::createMethodCall(OBSERVADOR, QStringLiteral("/StatusNotifierWatcher"),
+                                       OBSERVADOR, QStringLiteral("RegisterStatusNotifierItem"));
     msg << servico_;
     // Fire and forget: without a watcher the bus answers with an error that nobody needs.
     con_.send(msg);
 }
 
 void ServidorBandeja::dono_mudou(const QString&, const QString&, const QString& novo) {
-    if (!novo.isEmpty())
-        registrar_no_observador();
+    if (!novo.isEmpty()) registrar_no_observador();
 }
 
 void ServidorBandeja::menu_trocado() {
@@ -377,15 +376,16 @@ void ServidorBandeja::menu_trocado() {
     menu_->instalar(std::move(m));
 }
 
-void ServidorBandeja::sair_do_laco() { laco_.quit(); }
+void ServidorBandeja::sair_do_laco() {
+    laco_.quit();
+}
 
 void ServidorBandeja::encerrar() {
     delete vigia_;
     vigia_ = nullptr;
     con_.unregisterObject(CAMINHO_ITEM);
     con_.unregisterObject(CAMINHO_MENU);
-    if (nome_proprio_)
-        con_.unregisterService(servico_);
+    if (nome_proprio_) con_.unregisterService(servico_);
     nome_proprio_ = false;
     pronto_ = false;
 }

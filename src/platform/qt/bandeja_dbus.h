@@ -33,7 +33,8 @@ class QEventLoop;
 
 namespace plataforma::bandeja {
 
-// ---- wire types ----------------------------------------------------------------------------------
+// ---- wire types
+// ----------------------------------------------------------------------------------
 
 // One picture of a(iiay): width, height, ARGB32 pixels in network byte order.
 struct PixmapDbus {
@@ -99,10 +100,11 @@ struct Estado {
     bool parar = false;               // parar_bandeja was called
     bool troca_pendente = false;      // a menu_trocado call is queued and not yet run
     enum class Fase { nova, rodando, terminada } fase = Fase::nova;
-    QObject* servidor = nullptr;      // the tray thread's ServidorBandeja while its loop runs
+    QObject* servidor = nullptr; // the tray thread's ServidorBandeja while its loop runs
 };
 
-// ---- org.kde.StatusNotifierItem ------------------------------------------------------------------
+// ---- org.kde.StatusNotifierItem
+// ------------------------------------------------------------------
 
 class ItemStatus : public QObject {
     Q_OBJECT
@@ -118,13 +120,14 @@ class ItemStatus : public QObject {
     Q_PROPERTY(QString OverlayIconName READ OverlayIconName CONSTANT)
     Q_PROPERTY(plataforma::bandeja::ListaPixmaps OverlayIconPixmap READ OverlayIconPixmap CONSTANT)
     Q_PROPERTY(QString AttentionIconName READ AttentionIconName CONSTANT)
-    Q_PROPERTY(plataforma::bandeja::ListaPixmaps AttentionIconPixmap READ AttentionIconPixmap CONSTANT)
+    Q_PROPERTY(
+        plataforma::bandeja::ListaPixmaps AttentionIconPixmap READ AttentionIconPixmap CONSTANT)
     Q_PROPERTY(QString AttentionMovieName READ AttentionMovieName CONSTANT)
     Q_PROPERTY(plataforma::bandeja::DicaDbus ToolTip READ ToolTip CONSTANT)
     Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu CONSTANT)
     Q_PROPERTY(QDBusObjectPath Menu READ Menu CONSTANT)
 
-public:
+  public:
     ItemStatus(const Estado& e, QString caminho_menu, QObject* pai = nullptr);
 
     QString Category() const { return QStringLiteral("ApplicationStatus"); }
@@ -144,7 +147,7 @@ public:
     bool ItemIsMenu() const { return true; }
     QDBusObjectPath Menu() const { return QDBusObjectPath(caminho_menu_); }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     // No item is the default one and the host shows the menu itself (ItemIsMenu), so clicks on
     // the icon and scrolling over it do nothing.
     void Activate(int x, int y);
@@ -152,7 +155,7 @@ public Q_SLOTS:
     void SecondaryActivate(int x, int y);
     void Scroll(int delta, const QString& orientation);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void NewTitle();
     void NewIcon();
     void NewAttentionIcon();
@@ -160,7 +163,7 @@ Q_SIGNALS:
     void NewToolTip();
     void NewStatus(const QString& status);
 
-private:
+  private:
     QString id_;
     QString titulo_;
     ListaPixmaps pixmaps_;
@@ -177,7 +180,7 @@ class MenuDbus : public QObject, protected QDBusContext {
     Q_PROPERTY(QString Status READ Status CONSTANT)
     Q_PROPERTY(QStringList IconThemePath READ IconThemePath CONSTANT)
 
-public:
+  public:
     explicit MenuDbus(QObject* pai = nullptr);
 
     uint Version() const { return 3; }
@@ -192,7 +195,7 @@ public:
 
     // QtDBus matches slot and signal parameters by the type names as written, so the lists
     // below are spelled out rather than named by their aliases.
-public Q_SLOTS:
+  public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    plataforma::bandeja::NoLayout& layout);
     plataforma::bandeja::ListaPropsItem GetGroupProperties(const QList<int>& ids,
@@ -203,13 +206,13 @@ public Q_SLOTS:
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void ItemsPropertiesUpdated(const QList<plataforma::bandeja::PropsItem>& updatedProps,
                                 const QList<plataforma::bandeja::PropsRemovidas>& removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
-private:
+  private:
     struct No {
         const ItemMenu* item = nullptr; // null for the root
         std::vector<int> filhos;
@@ -234,7 +237,7 @@ private:
 // Owns the connection's registrations for one run of the icon.
 class ServidorBandeja : public QObject {
     Q_OBJECT
-public:
+  public:
     ServidorBandeja(std::shared_ptr<Estado> e, QDBusConnection con, int numero, QEventLoop& laco);
     ~ServidorBandeja() override;
     bool pronto() const { return pronto_; }
@@ -242,15 +245,15 @@ public:
     // Unregisters everything and gives up the service name; the icon leaves the bus.
     void encerrar();
 
-public Q_SLOTS:
+  public Q_SLOTS:
     // Queued from the UI thread.
     void menu_trocado();
     void sair_do_laco();
 
-private Q_SLOTS:
+  private Q_SLOTS:
     void dono_mudou(const QString& servico, const QString& antigo, const QString& novo);
 
-private:
+  private:
     void registrar_no_observador();
 
     std::shared_ptr<Estado> e_;

@@ -52,7 +52,8 @@ std::optional<Imagem> converter(const QImage& q) {
         break;
     }
     case QImage::Format_RGBA8888:
-        for (int y = 0; y < h; ++y) std::memcpy(im.pixel(0, y), q.constScanLine(y), bytes);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(im.pixel(0, y), q.constScanLine(y), bytes);
         break;
     default:
         // Everything else goes through Qt's own conversion a strip at a time, so no second
@@ -61,7 +62,8 @@ std::optional<Imagem> converter(const QImage& q) {
             const int n = std::min(FAIXA, h - y);
             const QImage tira = q.copy(0, y, w, n).convertToFormat(QImage::Format_RGBA8888);
             if (tira.isNull() || tira.width() != w || tira.height() != n) return std::nullopt;
-            for (int k = 0; k < n; ++k) std::memcpy(im.pixel(0, y + k), tira.constScanLine(k), bytes);
+            for (int k = 0; k < n; ++k)
+                std::memcpy(im.pixel(0, y + k), tira.constScanLine(k), bytes);
         }
         break;
     }
@@ -75,11 +77,13 @@ std::optional<Imagem> ler(QIODevice& dispositivo) {
         leitor.setDecideFormatFromContent(true);
         const QSize tam = leitor.size();
         if (!tam.isValid() || tam.isEmpty()) return std::nullopt;
-        const auto pixels = static_cast<std::uint64_t>(tam.width()) * static_cast<std::uint64_t>(tam.height());
+        const auto pixels =
+            static_cast<std::uint64_t>(tam.width()) * static_cast<std::uint64_t>(tam.height());
         if (pixels > MAX_PIXELS) return std::nullopt;
         QImage q;
         if (!leitor.read(&q) || q.isNull()) return std::nullopt;
-        if (static_cast<std::uint64_t>(q.width()) * static_cast<std::uint64_t>(q.height()) > MAX_PIXELS)
+        if (static_cast<std::uint64_t>(q.width()) * static_cast<std::uint64_t>(q.height()) >
+            MAX_PIXELS)
             return std::nullopt;
         return converter(q);
     } catch (...) { // bad_alloc above all
@@ -115,8 +119,8 @@ std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
 std::optional<Imagem> decodificar_png(std::span<const std::uint8_t> dados) {
     if (dados.empty()) return std::nullopt;
     try {
-        const QByteArray bruto = QByteArray::fromRawData(reinterpret_cast<const char*>(dados.data()),
-                                                         static_cast<qsizetype>(dados.size()));
+        const QByteArray bruto = QByteArray::fromRawData(
+            reinterpret_cast<const char*>(dados.data()), static_cast<qsizetype>(dados.size()));
         QBuffer buf;
         buf.setData(bruto);
         if (!buf.open(QIODevice::ReadOnly)) return std::nullopt;

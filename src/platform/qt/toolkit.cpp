@@ -49,7 +49,7 @@ std::deque<std::function<void()>> g_fila;
 bool g_acordado = false; // a wake-up is on its way
 
 class Correio : public QObject {
-public:
+  public:
     bool event(QEvent* e) override {
         if (e->type() != EVENTO_CORREIO) return QObject::event(e);
         std::deque<std::function<void()>> lote;
@@ -58,7 +58,8 @@ public:
             lote.swap(g_fila);
             g_acordado = false;
         }
-        for (auto& f : lote) interno::rodar(f);
+        for (auto& f : lote)
+            interno::rodar(f);
         return true;
     }
 };

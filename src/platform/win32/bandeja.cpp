@@ -19,7 +19,7 @@ namespace plataforma {
 struct Bandeja {
     std::mutex mx;
     std::condition_variable cv;
-    std::shared_ptr<const Menu> menu; // under mx
+    std::shared_ptr<const Menu> menu;                               // under mx
     enum class Estado { novo, rodando, fim } estado = Estado::novo; // under mx
     bool parar = false;                                             // under mx
     DWORD thread = 0;                                               // under mx
@@ -205,20 +205,25 @@ HICON criar_hicon(const Imagem& rgba, int w, int h) {
     return ico;
 }
 
-HWND janela_da_bandeja(Bandeja& b) { return b.hwnd.load(); }
+HWND janela_da_bandeja(Bandeja& b) {
+    return b.hwnd.load();
+}
 
 } // namespace win32
 
-bool tem_tray() { return true; }
+bool tem_tray() {
+    return true;
+}
 
-std::shared_ptr<Bandeja> criar_bandeja(std::string_view nome, const Imagem& icone, std::string_view titulo,
-                                       std::shared_ptr<const Menu> menu) {
+std::shared_ptr<Bandeja> criar_bandeja(std::string_view nome, const Imagem& icone,
+                                       std::string_view titulo, std::shared_ptr<const Menu> menu) {
     try {
         auto b = std::make_shared<Bandeja>();
         b->nome = win32::largo(nome);
         b->dica = win32::largo(titulo);
         b->menu = std::move(menu);
-        b->icone = win32::criar_hicon(icone, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+        b->icone =
+            win32::criar_hicon(icone, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
         if (!b->icone) return nullptr;
         return b;
     } catch (...) {
@@ -235,8 +240,8 @@ void executar_bandeja(Bandeja& b) {
     }
     HWND h = nullptr;
     if (registrar_classe_bandeja())
-        h = CreateWindowExW(WS_EX_TOOLWINDOW, CLASSE_BANDEJA, b.nome.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), &b);
+        h = CreateWindowExW(WS_EX_TOOLWINDOW, CLASSE_BANDEJA, b.nome.c_str(), WS_POPUP, 0, 0, 0, 0,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), &b);
     if (!h) {
         terminou(b);
         return;

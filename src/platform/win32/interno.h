@@ -2,8 +2,8 @@
 
 // Pieces shared by the Win32 implementation files (and its own tests). Not part of the core's API.
 
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <atomic>
 #include <functional>
@@ -55,7 +55,7 @@ struct Modal {
     Modal(const Modal&) = delete;
     Modal& operator=(const Modal&) = delete;
 
-private:
+  private:
     bool ativo; // only the UI thread's own loop has our timers to keep
 };
 // Called from the mascot window procedure when a Janela is created or destroyed.

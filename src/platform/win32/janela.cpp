@@ -13,7 +13,9 @@ namespace {
 constexpr wchar_t CLASSE_JANELA[] = L"ZelvikMascote";
 constexpr COLORREF COR_CHAVE = RGB(255, 0, 254);
 
-Janela* da_janela(HWND h) { return reinterpret_cast<Janela*>(GetWindowLongPtrW(h, GWLP_USERDATA)); }
+Janela* da_janela(HWND h) {
+    return reinterpret_cast<Janela*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+}
 
 EventoPonteiro evento(HWND h, LPARAM lp) {
     EventoPonteiro e;
@@ -84,7 +86,8 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_LBUTTONUP:
         if (j && j->arrastando) {
-            j->arrastando = false; // before ReleaseCapture, whose WM_CAPTURECHANGED must not end it twice
+            j->arrastando =
+                false; // before ReleaseCapture, whose WM_CAPTURECHANGED must not end it twice
             ReleaseCapture();
             disparar(j->m.solta, evento(h, lp));
         }
@@ -133,7 +136,9 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(h, msg, wp, lp);
 }
 
-bool viva(const Janela& j) { return j.hwnd && IsWindow(j.hwnd); }
+bool viva(const Janela& j) {
+    return j.hwnd && IsWindow(j.hwnd);
+}
 
 } // namespace
 
@@ -161,8 +166,9 @@ Janela* criar_janela(std::string_view titulo) {
     auto* j = new (std::nothrow) Janela;
     if (!j) return nullptr;
     std::wstring t = win32::largo(titulo);
-    HWND h = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, CLASSE_JANELA, t.c_str(),
-                             WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), j);
+    HWND h =
+        CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, CLASSE_JANELA, t.c_str(),
+                        WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), j);
     if (!h) {
         delete j;
         return nullptr;
@@ -175,8 +181,9 @@ Janela* criar_janela(std::string_view titulo) {
 
 bool definir_icone(Janela& j, const std::filesystem::path& ico) {
     if (!viva(j)) return false;
-    HICON grande = static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                 GetSystemMetrics(SM_CYICON), LR_LOADFROMFILE));
+    HICON grande =
+        static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                      GetSystemMetrics(SM_CYICON), LR_LOADFROMFILE));
     HICON pequeno = static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON,
                                                   GetSystemMetrics(SM_CXSMICON),
                                                   GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE));
@@ -235,8 +242,12 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
     }
 }
 
-int largura(const Sprite& s) { return s.larg; }
-int altura(const Sprite& s) { return s.alt; }
+int largura(const Sprite& s) {
+    return s.larg;
+}
+int altura(const Sprite& s) {
+    return s.alt;
+}
 
 void mostrar(Janela& j, const Sprite& s, int x, int y) {
     if (!viva(j)) return;
@@ -263,13 +274,17 @@ void sempre_no_topo(Janela& j, bool ligado) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-std::uintptr_t identificador(Janela& j) { return reinterpret_cast<std::uintptr_t>(j.hwnd); }
+std::uintptr_t identificador(Janela& j) {
+    return reinterpret_cast<std::uintptr_t>(j.hwnd);
+}
 
 void destruir_janela(Janela& j) {
     if (viva(j)) DestroyWindow(j.hwnd);
 }
 
-void ligar_eventos(Janela& j, Manipuladores m) { j.m = std::move(m); }
+void ligar_eventos(Janela& j, Manipuladores m) {
+    j.m = std::move(m);
+}
 
 std::pair<int, int> posicao_ponteiro() {
     POINT p{};

@@ -58,7 +58,8 @@ bool acrescentar(HMENU h, const Menu& menu, std::vector<const ItemMenu*>& comand
             } else {
                 comandos.push_back(&item);
                 mi.fMask |= MIIM_ID;
-                mi.wID = static_cast<UINT>(comandos.size()); // ids start at 1: 0 means "nothing chosen"
+                mi.wID =
+                    static_cast<UINT>(comandos.size()); // ids start at 1: 0 means "nothing chosen"
             }
         }
         if (!InsertMenuItemW(h, pos, TRUE, &mi)) {
@@ -93,7 +94,8 @@ const ItemMenu* escolher_no_menu(HWND dono, const Menu& menu, int x, int y) {
         Modal modal;
         // Foreground first, or the menu would not close when the user clicks elsewhere.
         SetForegroundWindow(dono);
-        id = static_cast<int>(TrackPopupMenu(h, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, dono, nullptr));
+        id = static_cast<int>(
+            TrackPopupMenu(h, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, dono, nullptr));
         PostMessageW(dono, WM_NULL, 0, 0);
     }
     DestroyMenu(h);

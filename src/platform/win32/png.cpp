@@ -11,8 +11,7 @@
 namespace plataforma {
 namespace {
 
-template <class T>
-struct Com {
+template <class T> struct Com {
     T* p = nullptr;
     Com() = default;
     Com(const Com&) = delete;
@@ -66,12 +65,13 @@ std::optional<Imagem> decodificar(IWICImagingFactory* f, IWICBitmapDecoder* dec)
     bool trocar = false;
     Com<IWICFormatConverter> conv;
     if (FAILED(f->CreateFormatConverter(&conv))) return std::nullopt;
-    if (FAILED(conv->Initialize(quadro.p, GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr,
-                                0.0, WICBitmapPaletteTypeCustom))) {
+    if (FAILED(conv->Initialize(quadro.p, GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone,
+                                nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
         Com<IWICFormatConverter> conv2;
         if (FAILED(f->CreateFormatConverter(&conv2))) return std::nullopt;
-        if (FAILED(conv2->Initialize(quadro.p, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
-                                     nullptr, 0.0, WICBitmapPaletteTypeCustom)))
+        if (FAILED(conv2->Initialize(quadro.p, GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
             return std::nullopt;
         if (FAILED(conv2->CopyPixels(nullptr, passo, total, img.px.data()))) return std::nullopt;
         trocar = true;
@@ -79,7 +79,8 @@ std::optional<Imagem> decodificar(IWICImagingFactory* f, IWICBitmapDecoder* dec)
         return std::nullopt;
     }
     if (trocar)
-        for (std::size_t i = 0; i < img.px.size(); i += 4) std::swap(img.px[i], img.px[i + 2]);
+        for (std::size_t i = 0; i < img.px.size(); i += 4)
+            std::swap(img.px[i], img.px[i + 2]);
     return img;
 }
 
@@ -111,7 +112,8 @@ std::optional<Imagem> decodificar_png(std::span<const std::uint8_t> dados) {
                                                static_cast<DWORD>(dados.size()))))
             return std::nullopt;
         Com<IWICBitmapDecoder> dec;
-        if (FAILED(f->CreateDecoderFromStream(fluxo.p, nullptr, WICDecodeMetadataCacheOnDemand, &dec)))
+        if (FAILED(
+                f->CreateDecoderFromStream(fluxo.p, nullptr, WICDecodeMetadataCacheOnDemand, &dec)))
             return std::nullopt;
         return decodificar(f, dec.p);
     } catch (...) {

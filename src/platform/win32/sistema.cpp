@@ -21,12 +21,12 @@ std::wstring largo(std::string_view utf8) {
 
 std::string estreito(std::wstring_view utf16) {
     if (utf16.empty() || utf16.size() > INT_MAX) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
-                                nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr,
+                                0, nullptr, nullptr);
     if (n <= 0) return {};
     std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), s.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), s.data(), n,
+                        nullptr, nullptr);
     return s;
 }
 
@@ -123,12 +123,12 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         std::wstring temp;
         for (int tentativa = 0; tentativa < 16 && h == INVALID_HANDLE_VALUE; ++tentativa) {
             unsigned n = contador_temp.fetch_add(1);
-            std::wstring nome = destino.filename().native() + L"." + std::to_wstring(GetCurrentProcessId()) +
-                                L"." + std::to_wstring(n) + L"." +
-                                std::to_wstring(GetTickCount64() & 0xFFFFFF) + L".tmp";
+            std::wstring nome = destino.filename().native() + L"." +
+                                std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(n) +
+                                L"." + std::to_wstring(GetTickCount64() & 0xFFFFFF) + L".tmp";
             temp = (pasta / nome).native();
-            h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+            h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
                 GetLastError() != ERROR_ALREADY_EXISTS)
                 return false; // the folder is not writable: nothing was created
@@ -138,7 +138,8 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         bool ok = escrever_tudo(h, dados) && FlushFileBuffers(h);
         if (!CloseHandle(h)) ok = false;
         if (ok)
-            ok = MoveFileExW(temp.c_str(), alvo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            ok = MoveFileExW(temp.c_str(), alvo.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (!ok) DeleteFileW(temp.c_str());
         return ok;
     } catch (...) {

@@ -32,7 +32,9 @@ std::optional<Retangulo> area_trabalho(double x, double y) {
     return Retangulo{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
-std::pair<int, int> tamanho_tela() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+std::pair<int, int> tamanho_tela() {
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
 
 bool definir_nao_ativar(std::uintptr_t h, bool ligado) {
     HWND w = reinterpret_cast<HWND>(h);

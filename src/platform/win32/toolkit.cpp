@@ -114,7 +114,8 @@ void esperar_proximo() {
         else
             espera = static_cast<DWORD>(converter(falta, 1000));
     }
-    MsgWaitForMultipleObjectsEx(n, n ? &timer_preciso : nullptr, espera, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MsgWaitForMultipleObjectsEx(n, n ? &timer_preciso : nullptr, espera, QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
 }
 
 } // namespace
@@ -140,7 +141,9 @@ Modal::~Modal() {
     if (ativo && --modais == 0 && mensagens.load()) KillTimer(mensagens.load(), ID_TIMER_MODAL);
 }
 
-void janela_criada() { ++janelas_vivas; }
+void janela_criada() {
+    ++janelas_vivas;
+}
 
 void janela_destruida() {
     --janelas_vivas;
@@ -159,8 +162,8 @@ bool iniciar_toolkit(int& /*argc*/, char** /*argv*/) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // any outcome leaves COM usable enough
     frequencia();
     if (!timer_preciso)
-        timer_preciso = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                               TIMER_ALL_ACCESS);
+        timer_preciso = CreateWaitableTimerExW(
+            nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     if (!timer_preciso) {
         // Older systems: no precise timer object, so ask for a 1 ms scheduler tick instead.
         if (HMODULE winmm = LoadLibraryW(L"winmm.dll")) {
