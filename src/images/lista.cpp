@@ -4,7 +4,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -70,14 +69,15 @@ std::vector<Entrada> entradas_png(const fs::path& pasta) {
 // Preparing a picture needs roughly ten bytes per pixel at its peak. All cores at once would
 // multiply that, so pictures in flight share a budget of pixels; a picture larger than the budget
 // runs alone.
-constexpr std::uint64_t ORCAMENTO_PIXELS = 2 * plataforma::MAX_PIXELS;
+constexpr std::uint64_t ORCAMENTO_PIXELS = 2ull * 8192 * 8192;
 constexpr std::uint64_t PESO_DESCONHECIDO = ORCAMENTO_PIXELS / 4;
 
 // Pixel count from a PNG header; other formats (decided by content) count as large.
 std::uint64_t peso(const fs::path& p) {
-    unsigned char h[24] = {};
-    std::ifstream f(p, std::ios::binary);
-    if (!f.read(reinterpret_cast<char*>(h), sizeof h)) return 1;
+    // Opened without blocking and regular files only, as the decoder does: an entry swapped for a
+    // FIFO after the listing cannot hold a worker here.
+    std::uint8_t h[24] = {};
+    if (plataforma::ler_inicio(p, h) < sizeof h) return 1;
     static constexpr unsigned char ASSINATURA[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!std::equal(std::begin(ASSINATURA), std::end(ASSINATURA), h) ||
         std::string_view(reinterpret_cast<char*>(h + 12), 4) != "IHDR")

@@ -5,6 +5,7 @@
 #include "desktop/telas.h"
 #include "images/kernels.h"
 #include "images/sprites.h"
+#include "images/tamanho_sprite.h"
 
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
@@ -24,7 +25,8 @@ void Mascote::_montar_imagens() {
     std::vector<Imagem> novas_bases(n), chapadas(n), espelhadas(com_espelho ? n : 0);
     auto preparar = [&](std::size_t k) {
         const Imagem& o = originais[k];
-        novas_bases[k] = redimensionar(o, largura_escalada(o.larg, o.alt, h), h);
+        const TamanhoSprite t = tamanho_sprite(o.larg, o.alt, h); // never wider than a window
+        novas_bases[k] = redimensionar(o, t.larg, t.alt);
         chapadas[k] = achatar(novas_bases[k]);
         if (com_espelho) espelhadas[k] = achatar(::espelhar(novas_bases[k]));
     };

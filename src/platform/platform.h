@@ -41,11 +41,18 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
 
 // ---- PNG decoding: thread-safe, bounded ---------------------------------------------------------
 
-// Pictures with more pixels than this are refused from their header, before any allocation.
-inline constexpr std::uint64_t MAX_PIXELS = 8192ull * 8192ull;
-// Decodes a picture file (any format the decoder knows) to RGBA8; nullopt on any failure.
+// Bytes this process could still allocate: the smaller of the memory the system has available
+// and what the address-space limit leaves; 0 when unknown.
+std::uint64_t memoria_disponivel();
+// Decodes a picture file (any format the decoder knows) to RGBA8; nullopt on any failure. The file
+// is opened without ever blocking and must be a regular file; its bytes are read only up to the
+// end of the picture's data. A picture that would not fit in memory (or beyond TETO_PIXELS) is
+// refused from its header, before any pixel memory is allocated. Nothing is ever printed.
 std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo);
 std::optional<Imagem> decodificar_png(std::span<const std::uint8_t> dados);
+// Reads up to destino.size() bytes from the start of a regular file, opened without blocking;
+// the count read, 0 when it is no regular file or cannot be read.
+std::size_t ler_inicio(const std::filesystem::path& arquivo, std::span<std::uint8_t> destino);
 
 // ---- toolkit lifetime
 // ----------------------------------------------------------------------------

@@ -1,32 +1,184 @@
-// Picture decoding for the Qt build. QImageReader decides the format by content; the size is read
-// from the header and checked against MAX_PIXELS before any pixel memory is allocated. Needs no
-// application object and runs on any thread.
+// Picture decoding for the Linux build. PNG goes through libpng with our own error and warning
+// callbacks (libpng's defaults print to stderr), straight into the RGBA rows of the result; other
+// formats go through QImageReader. Files are opened without blocking, only regular files are read,
+// and a PNG is read only up to the end of its data. Needs no application object; any thread.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
+
+#include <png.h>
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include "images/png_blocos.h"
+#include "images/tamanho_sprite.h"
 #include "platform/platform.h"
 
 namespace plataforma {
 namespace {
 
-// Qt refuses images above 256 MB by default, which an 8192 x 8192 RGBA picture reaches; our own
-// pixel bound is the real limit, so Qt's is raised well above it (16-bit formats decode wider).
+// Qt refuses images above 256 MB by default; our own bound is the real limit, so Qt's is raised
+// above it (16-bit formats decode wider).
 constexpr int LIMITE_QT_MB = 2048;
 constexpr int FAIXA = 64; // rows converted at a time for the less common formats
+// Formats other than PNG are read whole into memory; no picture file of theirs is this large.
+constexpr std::uint64_t MAX_OUTRO_FORMATO = 256ull << 20;
 
-void preparar() {
+// ---- the file, opened once and read by position -------------------------------------------------
+
+class Arquivo {
+  public:
+    explicit Arquivo(const std::filesystem::path& p) {
+        // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it is then refused.
+        fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd_ < 0) return;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+            fechar();
+            return;
+        }
+        tamanho_ = static_cast<std::uint64_t>(st.st_size);
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    Arquivo(const Arquivo&) = delete;
+    Arquivo& operator=(const Arquivo&) = delete;
+    ~Arquivo() { fechar(); }
+
+    bool aberto() const { return fd_ >= 0; }
+    std::uint64_t tamanho() const { return tamanho_; }
+
+    // Small reads (chunk headers, libpng's pieces of IDAT) come from a read-ahead buffer.
+    bool ler(std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+        while (n > 0) {
+            if (pos >= cache_pos_ && pos < cache_pos_ + cache_n_) {
+                const std::size_t k = std::min<std::uint64_t>(n, cache_pos_ + cache_n_ - pos);
+                std::memcpy(d, cache_.data() + (pos - cache_pos_), k);
+                d += k, pos += k, n -= k;
+                continue;
+            }
+            if (n >= cache_.size()) {
+                const std::size_t k = pread_tudo(pos, d, n);
+                return k == n;
+            }
+            cache_pos_ = pos;
+            cache_n_ = pread_tudo(pos, cache_.data(), cache_.size());
+            if (cache_n_ == 0) return false;
+        }
+        return true;
+    }
+
+  private:
+    std::size_t pread_tudo(std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+        std::size_t feito = 0;
+        while (feito < n) {
+            const ssize_t r = ::pread(fd_, d + feito, n - feito, static_cast<off_t>(pos + feito));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            feito += static_cast<std::size_t>(r);
+        }
+        return feito;
+    }
+    void fechar() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_ = -1;
+    std::uint64_t tamanho_ = 0;
+    std::array<std::uint8_t, 64 * 1024> cache_{};
+    std::uint64_t cache_pos_ = 0;
+    std::size_t cache_n_ = 0;
+};
+
+// ---- PNG through libpng -------------------------------------------------------------------------
+
+struct Cursor {
+    const LerEm* ler;
+    std::uint64_t pos;
+    std::uint64_t fim; // never read past the end of the picture's data
+};
+
+[[noreturn]] void erro_png(png_structp p, png_const_charp) {
+    png_longjmp(p, 1);
+}
+void aviso_png(png_structp, png_const_charp) {}
+
+void ler_png(png_structp p, png_bytep d, std::size_t n) {
+    auto* c = static_cast<Cursor*>(png_get_io_ptr(p));
+    const bool ok = n <= c->fim - c->pos && (*c->ler)(c->pos, d, n);
+    if (!ok) png_error(p, nullptr);
+    c->pos += n;
+}
+
+// Decodes into `saida`, allocated here once the header is known. No object with a destructor
+// lives between setjmp and the libpng calls that may jump back to it.
+bool decodificar_libpng(Cursor& cursor, const CabecalhoPng& esperado, Imagem& saida) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, erro_png, aviso_png);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &cursor, ler_png);
+    // Only the chunks that shape the pixels matter; the rest is skipped unread by libpng.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_read_info(png, info);
+
+    png_uint_32 w = 0, h = 0;
+    int prof = 0, tipo = 0, entrelacado = 0;
+    png_get_IHDR(png, info, &w, &h, &prof, &tipo, &entrelacado, nullptr, nullptr);
+    // The file may have changed since its chunks were walked.
+    if (w != esperado.larg || h != esperado.alt) png_error(png, nullptr);
+
+    const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (tipo == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (tipo == PNG_COLOR_TYPE_GRAY && prof < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (trns) png_set_tRNS_to_alpha(png);
+    if (prof == 16) png_set_scale_16(png);
+    if (tipo == PNG_COLOR_TYPE_GRAY || tipo == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (!(tipo & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) png_error(png, nullptr);
+
+    bool alocou = true;
+    try {
+        saida = Imagem(static_cast<int>(w), static_cast<int>(h));
+    } catch (...) { // bad_alloc: the picture is skipped, the program goes on
+        alocou = false;
+    }
+    if (!alocou) png_error(png, nullptr);
+    for (int p = 0; p < passes; ++p)
+        for (png_uint_32 y = 0; y < h; ++y)
+            png_read_row(png, saida.pixel(0, static_cast<int>(y)), nullptr);
+    // The rows are complete: whatever follows them is never read.
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// ---- other formats through Qt ------------------------------------------------------------------
+
+void preparar_qt() {
     static std::once_flag feito;
     std::call_once(feito, [] { QImageReader::setAllocationLimit(LIMITE_QT_MB); });
 }
@@ -70,48 +222,98 @@ std::optional<Imagem> converter(const QImage& q) {
     return im;
 }
 
-std::optional<Imagem> ler(QIODevice& dispositivo) {
-    preparar();
-    try {
-        QImageReader leitor(&dispositivo);
-        leitor.setDecideFormatFromContent(true);
-        const QSize tam = leitor.size();
-        if (!tam.isValid() || tam.isEmpty()) return std::nullopt;
-        const auto pixels =
-            static_cast<std::uint64_t>(tam.width()) * static_cast<std::uint64_t>(tam.height());
-        if (pixels > MAX_PIXELS) return std::nullopt;
-        QImage q;
-        if (!leitor.read(&q) || q.isNull()) return std::nullopt;
-        if (static_cast<std::uint64_t>(q.width()) * static_cast<std::uint64_t>(q.height()) >
-            MAX_PIXELS)
-            return std::nullopt;
-        return converter(q);
-    } catch (...) { // bad_alloc above all
-        return std::nullopt;
+std::optional<Imagem> ler_qt(const QByteArray& bytes) {
+    preparar_qt();
+    QBuffer buf;
+    buf.setData(bytes);
+    if (!buf.open(QIODevice::ReadOnly)) return std::nullopt;
+    QImageReader leitor(&buf);
+    leitor.setDecideFormatFromContent(true);
+    const QSize tam = leitor.size();
+    if (!tam.isValid() || tam.isEmpty()) return std::nullopt;
+    const std::uint64_t memoria = memoria_disponivel();
+    if (!cabe_decodificar(tam.width(), tam.height(), memoria)) return std::nullopt;
+    QImage q;
+    if (!leitor.read(&q) || q.isNull()) return std::nullopt;
+    if (!cabe_decodificar(q.width(), q.height(), memoria)) return std::nullopt;
+    return converter(q);
+}
+
+// One decoder for files and memory: the bytes come from `ler`, by position.
+std::optional<Imagem> decodificar(std::uint64_t tamanho, const LerEm& ler,
+                                  const QByteArray* na_memoria) {
+    std::uint8_t ini[8];
+    if (tamanho >= sizeof ini && ler(0, ini, sizeof ini) && assinatura_png(ini)) {
+        const std::optional<MapaPng> mapa = mapear_png(tamanho, ler);
+        if (!mapa) return std::nullopt;
+        const CabecalhoPng& c = mapa->cabecalho;
+        if (!cabe_decodificar(c.larg, c.alt, memoria_disponivel())) return std::nullopt;
+        Cursor cursor{&ler, 0, mapa->fim};
+        Imagem im;
+        if (!decodificar_libpng(cursor, c, im)) return std::nullopt;
+        return im;
     }
+    if (na_memoria) return ler_qt(*na_memoria);
+    if (tamanho == 0 || tamanho > MAX_OUTRO_FORMATO) return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(tamanho), Qt::Uninitialized);
+    if (!ler(0, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size())) return std::nullopt;
+    return ler_qt(bytes);
+}
+
+std::uint64_t campo_meminfo(const char* nome) {
+    std::FILE* f = std::fopen("/proc/meminfo", "re");
+    if (!f) return 0;
+    char linha[256];
+    std::uint64_t kb = 0;
+    const std::size_t n = std::strlen(nome);
+    while (std::fgets(linha, sizeof linha, f))
+        if (std::strncmp(linha, nome, n) == 0 && linha[n] == ':') {
+            unsigned long long v = 0;
+            if (std::sscanf(linha + n + 1, "%llu", &v) == 1) kb = v;
+            break;
+        }
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// Address space in use now, from /proc/self/statm (its first field, in pages).
+std::uint64_t espaco_em_uso() {
+    std::FILE* f = std::fopen("/proc/self/statm", "re");
+    if (!f) return 0;
+    unsigned long long paginas = 0;
+    const bool ok = std::fscanf(f, "%llu", &paginas) == 1;
+    std::fclose(f);
+    const long pag = ::sysconf(_SC_PAGESIZE);
+    return ok && pag > 0 ? paginas * static_cast<std::uint64_t>(pag) : 0;
 }
 
 } // namespace
 
-std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
-    // O_NONBLOCK: opening a FIFO never waits for a writer; anything but a regular file is refused.
-    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+std::uint64_t memoria_disponivel() {
+    std::uint64_t livre = campo_meminfo("MemAvailable");
+    if (livre == 0) {
+        struct sysinfo si {};
+        if (::sysinfo(&si) == 0)
+            livre = (static_cast<std::uint64_t>(si.freeram) + si.bufferram) * si.mem_unit;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    struct rlimit lim {};
+    if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t teto = lim.rlim_cur, usado = espaco_em_uso();
+        const std::uint64_t resta = teto > usado ? teto - usado : 1;
+        livre = livre == 0 ? resta : std::min(livre, resta);
+    }
+    return livre;
+}
+
+std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
     try {
-        QFile f;
-        if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        return ler(f);
-    } catch (...) {
+        Arquivo a(arquivo);
+        if (!a.aberto()) return std::nullopt;
+        const LerEm ler = [&a](std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+            return a.ler(pos, d, n);
+        };
+        return decodificar(a.tamanho(), ler, nullptr);
+    } catch (...) { // bad_alloc above all
         return std::nullopt;
     }
 }
@@ -119,14 +321,27 @@ std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
 std::optional<Imagem> decodificar_png(std::span<const std::uint8_t> dados) {
     if (dados.empty()) return std::nullopt;
     try {
+        const LerEm ler = [dados](std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+            if (pos > dados.size() || n > dados.size() - pos) return false;
+            std::memcpy(d, dados.data() + pos, n);
+            return true;
+        };
         const QByteArray bruto = QByteArray::fromRawData(
             reinterpret_cast<const char*>(dados.data()), static_cast<qsizetype>(dados.size()));
-        QBuffer buf;
-        buf.setData(bruto);
-        if (!buf.open(QIODevice::ReadOnly)) return std::nullopt;
-        return ler(buf);
+        return decodificar(dados.size(), ler, &bruto);
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::size_t ler_inicio(const std::filesystem::path& arquivo, std::span<std::uint8_t> destino) {
+    try {
+        Arquivo a(arquivo);
+        if (!a.aberto()) return 0;
+        const std::size_t n = std::min<std::uint64_t>(destino.size(), a.tamanho());
+        return a.ler(0, destino.data(), n) ? n : 0;
+    } catch (...) {
+        return 0;
     }
 }
 

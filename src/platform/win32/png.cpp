@@ -1,8 +1,16 @@
 // Picture decoding through WIC. Listing decodes on every core at once, so each calling thread
-// gets its own COM initialisation and its own imaging factory.
+// gets its own COM initialisation and its own imaging factory. Files are opened once, checked to be
+// disk files and read into memory only up to the end of the picture's data; WIC decodes those
+// bytes.
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
+#include <vector>
+
+#include "images/png_blocos.h"
+#include "images/tamanho_sprite.h"
 
 #include "platform/win32/interno.h"
 
@@ -55,10 +63,10 @@ std::optional<Imagem> decodificar(IWICImagingFactory* f, IWICBitmapDecoder* dec)
     if (FAILED(quadro->GetSize(&w, &h))) return std::nullopt;
     // The header's size decides before any pixel memory exists.
     if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX) return std::nullopt;
-    if (static_cast<std::uint64_t>(w) * h > MAX_PIXELS) return std::nullopt;
+    if (!cabe_decodificar(w, h, memoria_disponivel())) return std::nullopt;
 
     const UINT passo = w * 4;
-    const UINT total = passo * h; // at most MAX_PIXELS * 4 = 256 MiB, fits
+    const UINT total = passo * h; // at most TETO_PIXELS * 4 = 1 GiB, fits
     Imagem img(static_cast<int>(w), static_cast<int>(h));
 
     // Straight RGBA where WIC offers it; older WIC only converts to BGRA, swapped here.
@@ -84,17 +92,105 @@ std::optional<Imagem> decodificar(IWICImagingFactory* f, IWICBitmapDecoder* dec)
     return img;
 }
 
+// A file opened once for reading by position; only disk files are kept (a named pipe or a device
+// opened through the same path is refused).
+class Arquivo {
+  public:
+    explicit Arquivo(const std::filesystem::path& p) {
+        h_ = CreateFileW(p.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h_ == INVALID_HANDLE_VALUE) return;
+        LARGE_INTEGER t{};
+        if (GetFileType(h_) != FILE_TYPE_DISK || !GetFileSizeEx(h_, &t) || t.QuadPart < 0) {
+            fechar();
+            return;
+        }
+        tamanho_ = static_cast<std::uint64_t>(t.QuadPart);
+    }
+    Arquivo(const Arquivo&) = delete;
+    Arquivo& operator=(const Arquivo&) = delete;
+    ~Arquivo() { fechar(); }
+
+    bool aberto() const { return h_ != INVALID_HANDLE_VALUE; }
+    std::uint64_t tamanho() const { return tamanho_; }
+
+    bool ler(std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+        while (n > 0) {
+            OVERLAPPED ov{};
+            ov.Offset = static_cast<DWORD>(pos);
+            ov.OffsetHigh = static_cast<DWORD>(pos >> 32);
+            const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+            DWORD lidos = 0;
+            if (!ReadFile(h_, d, pedir, &lidos, &ov) || lidos == 0) return false;
+            d += lidos, pos += lidos, n -= lidos;
+        }
+        return true;
+    }
+
+  private:
+    void fechar() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+    std::uint64_t tamanho_ = 0;
+};
+
+// Formats other than PNG are read whole; no picture file of theirs is this large.
+constexpr std::uint64_t MAX_OUTRO_FORMATO = 256ull << 20;
+
+// How many leading bytes of a picture are worth decoding: a PNG up to the end of its data, checked
+// against the memory first; 0 when it is refused.
+std::uint64_t bytes_uteis(std::uint64_t tamanho, const LerEm& ler) {
+    std::uint8_t ini[8];
+    if (tamanho >= sizeof ini && ler(0, ini, sizeof ini) && assinatura_png(ini)) {
+        const std::optional<MapaPng> mapa = mapear_png(tamanho, ler);
+        if (!mapa) return 0;
+        if (!cabe_decodificar(mapa->cabecalho.larg, mapa->cabecalho.alt, memoria_disponivel()))
+            return 0;
+        return mapa->fim;
+    }
+    return tamanho <= MAX_OUTRO_FORMATO ? tamanho : 0;
+}
+
+std::optional<Imagem> decodificar_memoria(const std::uint8_t* dados, std::size_t n) {
+    if (n == 0 || n > UINT_MAX) return std::nullopt;
+    IWICImagingFactory* f = fabrica();
+    if (!f) return std::nullopt;
+    Com<IWICStream> fluxo;
+    if (FAILED(f->CreateStream(&fluxo))) return std::nullopt;
+    // WIC only reads from the buffer; the cast is for its signature.
+    if (FAILED(fluxo->InitializeFromMemory(const_cast<BYTE*>(dados), static_cast<DWORD>(n))))
+        return std::nullopt;
+    Com<IWICBitmapDecoder> dec;
+    if (FAILED(f->CreateDecoderFromStream(fluxo.p, nullptr, WICDecodeMetadataCacheOnDemand, &dec)))
+        return std::nullopt;
+    return decodificar(f, dec.p);
+}
+
 } // namespace
+
+std::uint64_t memoria_disponivel() {
+    MEMORYSTATUSEX m{};
+    m.dwLength = sizeof m;
+    if (!GlobalMemoryStatusEx(&m)) return 0;
+    const std::uint64_t r = std::min<std::uint64_t>(m.ullAvailPhys, m.ullAvailVirtual);
+    return r == 0 ? 1 : r;
+}
 
 std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
     try {
-        IWICImagingFactory* f = fabrica();
-        if (!f) return std::nullopt;
-        Com<IWICBitmapDecoder> dec;
-        if (FAILED(f->CreateDecoderFromFilename(arquivo.c_str(), nullptr, GENERIC_READ,
-                                                WICDecodeMetadataCacheOnDemand, &dec)))
-            return std::nullopt;
-        return decodificar(f, dec.p);
+        Arquivo a(arquivo);
+        if (!a.aberto()) return std::nullopt;
+        const LerEm ler = [&a](std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+            return a.ler(pos, d, n);
+        };
+        const std::uint64_t n = bytes_uteis(a.tamanho(), ler);
+        if (n == 0 || n > UINT_MAX) return std::nullopt;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
+        if (!a.ler(0, bytes.data(), bytes.size())) return std::nullopt;
+        return decodificar_memoria(bytes.data(), bytes.size());
     } catch (...) { // bad_alloc for a huge but allowed picture
         return std::nullopt;
     }
@@ -102,22 +198,27 @@ std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
 
 std::optional<Imagem> decodificar_png(std::span<const std::uint8_t> dados) {
     try {
-        if (dados.empty() || dados.size() > UINT_MAX) return std::nullopt;
-        IWICImagingFactory* f = fabrica();
-        if (!f) return std::nullopt;
-        Com<IWICStream> fluxo;
-        if (FAILED(f->CreateStream(&fluxo))) return std::nullopt;
-        // WIC only reads from the buffer; the cast is for its signature.
-        if (FAILED(fluxo->InitializeFromMemory(const_cast<BYTE*>(dados.data()),
-                                               static_cast<DWORD>(dados.size()))))
-            return std::nullopt;
-        Com<IWICBitmapDecoder> dec;
-        if (FAILED(
-                f->CreateDecoderFromStream(fluxo.p, nullptr, WICDecodeMetadataCacheOnDemand, &dec)))
-            return std::nullopt;
-        return decodificar(f, dec.p);
+        const LerEm ler = [dados](std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+            if (pos > dados.size() || n > dados.size() - pos) return false;
+            std::memcpy(d, dados.data() + pos, n);
+            return true;
+        };
+        const std::uint64_t n = bytes_uteis(dados.size(), ler);
+        return decodificar_memoria(dados.data(), static_cast<std::size_t>(n));
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::size_t ler_inicio(const std::filesystem::path& arquivo, std::span<std::uint8_t> destino) {
+    try {
+        Arquivo a(arquivo);
+        if (!a.aberto()) return 0;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(destino.size(), a.tamanho()));
+        return a.ler(0, destino.data(), n) ? n : 0;
+    } catch (...) {
+        return 0;
     }
 }
 

@@ -1,0 +1,28 @@
+#include "images/tamanho_sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+TamanhoSprite tamanho_sprite(int larg, int alt, int h, int lado_max) {
+    larg = std::max(1, larg), alt = std::max(1, alt), h = std::max(1, h);
+    lado_max = std::max(1, lado_max);
+    const double lado = lado_max;
+    // Doubles hold every product here exactly enough; ints would overflow for long strips.
+    double w = std::max(1.0, std::nearbyint(static_cast<double>(larg) * h / alt));
+    double a = h;
+    if (w > lado || a > lado) {
+        const double f = std::min(lado / w, lado / a);
+        w = std::nearbyint(w * f);
+        a = std::nearbyint(a * f);
+    }
+    auto lim = [&](double v) { return static_cast<int>(std::clamp(v, 1.0, lado)); };
+    return {lim(w), lim(a)};
+}
+
+bool cabe_decodificar(std::uint64_t larg, std::uint64_t alt, std::uint64_t memoria) {
+    if (larg == 0 || alt == 0) return false;
+    if (larg > TETO_PIXELS || alt > TETO_PIXELS) return false;
+    const std::uint64_t pixels = larg * alt; // both at most 2^28: no overflow
+    if (pixels > TETO_PIXELS) return false;
+    return memoria == 0 || pixels <= memoria / BYTES_POR_PIXEL_PREPARO;
+}
