@@ -254,7 +254,7 @@ TEST(Lista, MuitosArquivosPequenos) {
 
 TEST(Lista, TamanhoMaximoAceito) {
     Pasta p;
-    const int lado = 8192; // exactly MAX_PIXELS; mostly uniform, so the file stays small
+    const int lado = 8192; // mostly uniform, so the file stays small
     png_teste::gravar(
         p / "grande.png", png_teste::codificar(lado, lado, 4, [](int y, std::uint8_t* d) {
             for (int x = 0; x < lado; ++x)

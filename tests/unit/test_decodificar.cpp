@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#endif
+
+#include "images/lista.h"
+#include "platform/platform.h"
+#include "png_teste.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Pasta {
+  public:
+    Pasta() {
+        std::random_device rd;
+        caminho = fs::temp_directory_path() /
+                  ("zelvik_decod_" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(caminho);
+    }
+    ~Pasta() {
+        std::error_code ec;
+        fs::remove_all(caminho, ec);
+    }
+    fs::path operator/(const char* nome) const { return caminho / nome; }
+    fs::path caminho;
+};
+
+const fs::path FORMATOS = fs::path(ZELVIK_FIXTURES) / "formatos";
+
+std::vector<std::uint8_t> ler_tudo(const fs::path& p) {
+    std::vector<std::uint8_t> b(fs::file_size(p));
+    std::FILE* f = std::fopen(p.string().c_str(), "rb");
+    if (!f) return {};
+    const std::size_t n = std::fread(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    b.resize(n);
+    return b;
+}
+
+// Every colour type and depth: the file and its bytes in memory decode alike, to RGBA8.
+TEST(Decodificar, TodosOsFormatos) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(FORMATOS)) {
+        ++n;
+        const auto do_arquivo = plataforma::decodificar_png(e.path());
+        ASSERT_TRUE(do_arquivo) << e.path();
+        EXPECT_EQ(do_arquivo->larg, 37);
+        EXPECT_EQ(do_arquivo->alt, 23);
+        EXPECT_EQ(do_arquivo->px.size(), 37u * 23 * 4);
+        EXPECT_EQ(plataforma::decodificar_png(ler_tudo(e.path())), do_arquivo) << e.path();
+#ifndef _WIN32
+        // Qt mangles 16-bit RGB with a transparent colour; that one is checked below.
+        if (e.path().filename() == "trns_rgb.png") continue;
+        // The same pixels as the toolkit's own decoder gives.
+        const QImage q = QImage(QString::fromStdString(e.path().string()))
+                             .convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_FALSE(q.isNull());
+        int diferentes = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37 * 4; ++x)
+                diferentes += q.constScanLine(y)[x] != do_arquivo->pixel(0, y)[x];
+        EXPECT_EQ(diferentes, 0) << e.path();
+#endif
+    }
+    EXPECT_EQ(n, 14);
+}
+
+std::vector<std::uint8_t> sem_bloco(std::vector<std::uint8_t> b, const char* tipo) {
+    for (std::size_t pos = 8; pos + 12 <= b.size();) {
+        const std::size_t n = (std::size_t{b[pos]} << 24) | (std::size_t{b[pos + 1]} << 16) |
+                              (std::size_t{b[pos + 2]} << 8) | b[pos + 3];
+        if (std::equal(tipo, tipo + 4, b.begin() + static_cast<std::ptrdiff_t>(pos + 4))) {
+            b.erase(b.begin() + static_cast<std::ptrdiff_t>(pos),
+                    b.begin() + static_cast<std::ptrdiff_t>(pos + 12 + n));
+            return b;
+        }
+        pos += 12 + n;
+    }
+    return b;
+}
+
+// 16-bit RGB with a transparent colour: the colour is matched at full depth, the rest opaque and
+// unchanged; the 8-bit copy of the same picture has the same transparent pixels.
+TEST(Decodificar, CorTransparenteDe16Bits) {
+    const auto b = ler_tudo(FORMATOS / "trns_rgb.png");
+    const auto com = plataforma::decodificar_png(b);
+    const auto sem = plataforma::decodificar_png(sem_bloco(b, "tRNS"));
+    const auto oito = plataforma::decodificar_png(FORMATOS / "trns_rgb8.png");
+    ASSERT_TRUE(com && sem && oito);
+    ASSERT_EQ(sem_bloco(b, "tRNS").size() + 12 + 6, b.size());
+    int transparentes = 0;
+    for (std::size_t i = 0; i < com->px.size(); i += 4) {
+        const bool t = com->px[i + 3] == 0;
+        transparentes += t;
+        EXPECT_EQ(com->px[i + 3], oito->px[i + 3]) << i / 4;
+        EXPECT_TRUE(t || com->px[i + 3] == 255);
+        EXPECT_EQ(sem->px[i + 3], 255);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(com->px[i + c], sem->px[i + c]);
+    }
+    EXPECT_GT(transparentes, 50);
+}
+
+TEST(Decodificar, AlemDoAntigoLimiteDeLado) {
+    for (auto [w, h] : {std::pair{9000, 9000}, std::pair{8193, 1}, std::pair{1, 9000}}) {
+        const auto b = png_teste::codificar(w, h, 4, [w = w](int y, std::uint8_t* d) {
+            for (int x = 0; x < w; ++x)
+                d[4 * x] = 10, d[4 * x + 1] = 20, d[4 * x + 2] = 30, d[4 * x + 3] = 255;
+            if (y == 0) d[4 * (w - 1)] = 200;
+        });
+        const auto im = plataforma::decodificar_png(b);
+        ASSERT_TRUE(im) << w << "x" << h;
+        EXPECT_EQ(im->larg, w);
+        EXPECT_EQ(im->alt, h);
+        EXPECT_EQ(im->pixel(w - 1, 0)[0], 200);
+        EXPECT_EQ(im->pixel(0, h - 1)[2], 30);
+    }
+}
+
+// A valid picture followed by junk: only the picture's own bytes count.
+TEST(Decodificar, LixoDepoisDoIend) {
+    const Imagem im = png_teste::cheia(5, 4, 7, 8, 9, 200);
+    auto b = png_teste::codificar(im);
+    b.insert(b.end(), 100000, 0xEE);
+    EXPECT_EQ(plataforma::decodificar_png(b), im);
+    Pasta p;
+    png_teste::gravar(p / "a.png", b);
+    EXPECT_EQ(plataforma::decodificar_png(p / "a.png"), im);
+}
+
+#ifndef _WIN32
+
+// Runs f on a thread of its own; false when it has not finished within the bound, after
+// `liberar` has been called to let it go.
+template <class F> bool termina_em(std::chrono::seconds limite, F f, void (*liberar)() = nullptr) {
+    std::packaged_task<void()> tarefa(f);
+    auto fim = tarefa.get_future();
+    std::thread t(std::move(tarefa));
+    const bool ok = fim.wait_for(limite) == std::future_status::ready;
+    if (!ok && liberar) liberar();
+    t.join();
+    return ok;
+}
+
+fs::path g_fifo;
+void abrir_fifo_para_escrita() { // unblocks a reader stuck in open()
+    const int fd = ::open(g_fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+}
+
+TEST(Decodificar, FifoNaoBloqueia) {
+    Pasta p;
+    g_fifo = p / "x.png";
+    ASSERT_EQ(::mkfifo(g_fifo.c_str(), 0600), 0);
+    std::optional<Imagem> r = Imagem(1, 1);
+    std::size_t lidos = 99;
+    std::uint8_t cab[24];
+    const bool ok = termina_em(
+        20s,
+        [&] {
+            r = plataforma::decodificar_png(g_fifo);
+            lidos = plataforma::ler_inicio(g_fifo, cab);
+        },
+        abrir_fifo_para_escrita);
+    ASSERT_TRUE(ok) << "blocked on a FIFO";
+    EXPECT_FALSE(r);
+    EXPECT_EQ(lidos, 0u);
+    // The listing skips it as well, also when it is the only entry.
+    ListaImagens l;
+    ASSERT_TRUE(termina_em(
+        20s, [&] { l = listar_imagens(p.caminho, "auto", true, 2); }, abrir_fifo_para_escrita));
+    EXPECT_EQ(l.nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
+}
+
+// 16 GiB without a byte on disk: reading it all takes tens of seconds.
+void esparso(const fs::path& p, const std::vector<std::uint8_t>& inicio) {
+    png_teste::gravar(p, inicio);
+    ASSERT_EQ(::truncate(p.c_str(), 16ll << 30), 0);
+}
+
+TEST(Decodificar, ArquivoEsparsoEnormeNaoELidoInteiro) {
+    Pasta p;
+    const Imagem im = png_teste::cheia(6, 3, 50, 60, 70);
+    const auto valida = png_teste::codificar(im);
+    const std::vector<std::uint8_t> assinatura(valida.begin(), valida.begin() + 8);
+    const std::vector<std::uint8_t> so_ihdr(valida.begin(), valida.begin() + 33);
+    auto idat_enorme = so_ihdr; // an IDAT chunk of 2 GiB of zeros
+    for (int c : {0x7F, 0xFF, 0xFF, 0xF0, int{'I'}, int{'D'}, int{'A'}, int{'T'}})
+        idat_enorme.push_back(static_cast<std::uint8_t>(c));
+    esparso(p / "assinatura.png", assinatura);
+    esparso(p / "ihdr.png", so_ihdr);
+    esparso(p / "idat.png", idat_enorme);
+    esparso(p / "valida.png", valida);
+
+    std::optional<Imagem> r[4];
+    ListaImagens l;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(termina_em(60s, [&] {
+        r[0] = plataforma::decodificar_png(p / "assinatura.png");
+        r[1] = plataforma::decodificar_png(p / "ihdr.png");
+        r[2] = plataforma::decodificar_png(p / "idat.png");
+        r[3] = plataforma::decodificar_png(p / "valida.png");
+        l = listar_imagens(p.caminho, "nao", true, 2);
+    }));
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_FALSE(r[0]);
+    EXPECT_FALSE(r[1]);
+    EXPECT_FALSE(r[2]);
+    EXPECT_EQ(r[3], im);
+    EXPECT_EQ(l.nomes, std::vector<std::string>{"valida"});
+    // A bound far above the real cost (milliseconds) and far below a full read.
+    EXPECT_LT(s, 8.0);
+}
+
+// Damaged files of every kind: nothing reaches standard error.
+TEST(Decodificar, ArquivoDanificadoNaoEscreveNada) {
+    Pasta p;
+    const auto bom = ler_tudo(FORMATOS / "rgba16.png");
+    ASSERT_FALSE(bom.empty());
+    std::vector<std::vector<std::uint8_t>> ruins;
+    for (std::size_t corte = 9; corte < bom.size() - 12; corte += 37)
+        ruins.emplace_back(bom.begin(), bom.begin() + static_cast<std::ptrdiff_t>(corte));
+    for (std::size_t k = 40; k < bom.size(); k += 53) {
+        auto b = bom;
+        b[k] ^= 0x5A; // a bad CRC, or bad compressed data
+        ruins.push_back(b);
+    }
+    auto ihdr = bom;
+    ihdr[24] = 7; // depth 7 does not exist
+    ruins.push_back(ihdr);
+
+    std::fflush(stderr);
+    const fs::path saida = p / "stderr.txt";
+    const int arq = ::open(saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(arq, 0);
+    const int salvo = ::dup(2);
+    ::dup2(arq, 2);
+    int falhas = 0;
+    for (std::size_t i = 0; i < ruins.size(); ++i) {
+        falhas += !plataforma::decodificar_png(ruins[i]);
+        png_teste::gravar(p / "r.png", ruins[i]);
+        (void)plataforma::decodificar_png(p / "r.png");
+        (void)preparar_imagem(p / "r.png", "auto", true);
+    }
+    std::fflush(stderr);
+    ::dup2(salvo, 2);
+    ::close(salvo);
+    ::close(arq);
+    EXPECT_EQ(fs::file_size(saida), 0u) << "something was written to stderr";
+    EXPECT_GE(falhas, static_cast<int>(ruins.size()) / 2); // the truncated ones at least
+}
+
+#endif
+
+} // namespace
