@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -167,15 +168,18 @@ TEST(Png, RecusaCabecalhoEnormeLixoETruncado) {
     // A header claiming 100000 x 100000 over a tiny picture: refused from the header alone.
     auto enorme = apoio::png(3, 2, 4, RGBA_3x2, 100000, 100000);
     EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(enorme)));
-    // Valid pictures with their data complete: one under the limit decodes, one a row over
-    // the limit is refused although it would decode.
+    // Valid pictures with their data complete decode, also beyond 8192 a side: what bounds them
+    // is the memory they would take.
     auto sob = apoio::png_preto(1000, 700);
     auto img = decodificar_png(std::span<const std::uint8_t>(sob));
     ASSERT_TRUE(img);
     EXPECT_EQ(img->pixels(), 700000u);
     EXPECT_EQ(img->px[4 * 1234 + 3], 255);
     auto sobre = apoio::png_preto(8192, 8193);
-    EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(sobre)));
+    auto grande = decodificar_png(std::span<const std::uint8_t>(sobre));
+    ASSERT_TRUE(grande);
+    EXPECT_EQ(grande->larg, 8192);
+    EXPECT_EQ(grande->alt, 8193);
 
     std::vector<std::uint8_t> lixo(1000);
     for (std::size_t i = 0; i < lixo.size(); ++i)
@@ -189,6 +193,34 @@ TEST(Png, RecusaCabecalhoEnormeLixoETruncado) {
                                            bom.begin() + static_cast<std::ptrdiff_t>(corte));
         EXPECT_FALSE(decodificar_png(std::span<const std::uint8_t>(truncado))) << corte;
     }
+}
+
+// What the path names may have turned into a pipe: the open never waits, the picture is refused.
+TEST(Png, FifoEPipeNaoBloqueiam) {
+    const std::string fifo = apoio::pasta_unix() + "/fifo.png";
+    ASSERT_EQ(apoio::rodar_unix("rm -f " + fifo + " && mkfifo " + fifo), std::optional<int>(0));
+    const fs::path caminhos[] = {apoio::em_wine(fifo), fs::path(L"\\\\.\\pipe\\zelvik_nada.png")};
+    for (const fs::path& c : caminhos) {
+        std::optional<Imagem> r = Imagem(1, 1);
+        std::size_t lidos = 99;
+        std::atomic<bool> fim{false};
+        std::thread t([&] {
+            std::uint8_t cab[24];
+            r = decodificar_png(c);
+            lidos = ler_inicio(c, cab);
+            fim = true;
+        });
+        for (int i = 0; i < 400 && !fim; ++i)
+            Sleep(50);
+        const bool a_tempo = fim;
+        if (!a_tempo) // let a blocked open go, so the test ends
+            apoio::rodar_unix("timeout 5 sh -c 'echo > " + fifo + "'");
+        t.join();
+        EXPECT_TRUE(a_tempo) << "blocked on " << c.string();
+        EXPECT_FALSE(r);
+        EXPECT_EQ(lidos, 0u);
+    }
+    apoio::rodar_unix("rm -f " + fifo);
 }
 
 TEST(Png, DecodificaEmVariasThreadsAoMesmoTempo) {
