@@ -22,6 +22,13 @@
 #include <malloc.h>
 #endif
 
+#ifndef _WIN32
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#endif
+
 #include "../tests/unit/png_teste.h"
 #include "images/fundo.h"
 #include "images/kernels.h"
@@ -265,6 +272,51 @@ int main() {
         quadro.size() / 1e6);
     for (auto [trab, ms] : pasta_ms)
         std::printf("  %2d worker(s): %7.0f ms\n", trab, ms);
+
+#ifndef _WIN32
+    // 4. Our decoder beside the toolkit's own read alone (no conversion), on the same bytes: the
+    // test encoder's and libpng's usual compression. Also the zero-fill of the result buffer.
+    std::printf("\nDecode, ms per megapixel, best of several (median): ours (to RGBA) beside "
+                "QImageReader::read alone\n");
+    std::printf("%-10s %-8s %15s %15s %8s %12s\n", "size", "bytes", "ours", "QImageReader", "ratio",
+                "zero-fill");
+    for (auto [w, h] : {std::pair{1000, 1000}, {2000, 2000}, {4000, 3000}}) {
+        const double mp = w * static_cast<double>(h) / 1e6;
+        const int vezes = std::clamp(static_cast<int>(40 / mp), 5, 100);
+        const Imagem fig = figura(w, h);
+        const std::vector<std::uint8_t> nossos = png_teste::codificar(fig);
+        QByteArray do_qt;
+        {
+            QImage q(fig.px.data(), w, h, w * 4, QImage::Format_RGBA8888);
+            QBuffer b(&do_qt);
+            b.open(QIODevice::WriteOnly);
+            q.save(&b, "PNG");
+        }
+        const std::vector<std::uint8_t> libpng(do_qt.begin(), do_qt.end());
+        for (const auto& [nome, bytes] :
+             {std::pair{"test", &nossos}, std::pair{"libpng", &libpng}}) {
+            Imagem r;
+            const Tempo a = medir(vezes, [&] { r = *plataforma::decodificar_png(*bytes); });
+            const QByteArray bruto =
+                QByteArray::fromRawData(reinterpret_cast<const char*>(bytes->data()),
+                                        static_cast<qsizetype>(bytes->size()));
+            QImage q;
+            const Tempo b = medir(vezes, [&] {
+                QBuffer buf;
+                buf.setData(bruto);
+                buf.open(QIODevice::ReadOnly);
+                QImageReader leitor(&buf);
+                leitor.read(&q);
+            });
+            const Tempo z = medir(vezes, [&] { r = Imagem(w, h); });
+            char cn[16];
+            std::snprintf(cn, sizeof cn, "%dx%d", w, h);
+            std::printf("%-10s %-8s %7.2f (%5.2f) %7.2f (%5.2f) %7.2fx %6.2f (%4.1f%%)\n", cn, nome,
+                        a.melhor / mp, a.mediana / mp, b.melhor / mp, b.mediana / mp,
+                        a.mediana / b.mediana, z.mediana / mp, 100 * z.mediana / a.mediana);
+        }
+    }
+#endif
 
     std::error_code ec;
     fs::remove_all(tmp, ec);
