@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -158,6 +159,22 @@ std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& en
     return res;
 }
 
+// Crops in place: rows move down within the same buffer (each lands at or before its source),
+// and a buffer left much larger than the picture is let go for an exact one.
+void recortar_no_lugar(Imagem& im, const Retangulo& r) {
+    const int esq = std::clamp(r.esq, 0, im.larg), dir = std::clamp(r.dir, 0, im.larg);
+    const int cima = std::clamp(r.cima, 0, im.alt), baixo = std::clamp(r.baixo, 0, im.alt);
+    if (dir <= esq || baixo <= cima) return;
+    const int w = dir - esq, h = baixo - cima;
+    const std::size_t bytes = static_cast<std::size_t>(w) * 4;
+    std::uint8_t* destino = im.px.data();
+    for (int y = cima; y < baixo; ++y, destino += bytes)
+        std::memmove(destino, im.pixel(esq, y), bytes);
+    im.px.resize(bytes * h);
+    im.larg = w, im.alt = h;
+    if (im.px.capacity() - im.px.size() > im.px.size() / 8) im.px.shrink_to_fit();
+}
+
 Imagem substituta() {
     // Only if a built-in picture would not decode (a damaged build): a plain emblem-sized tile.
     Imagem im(368, 420);
@@ -191,7 +208,8 @@ std::optional<Imagem> preparar_imagem(const fs::path& arquivo, std::string_view 
         Imagem t = garantir_transparencia(std::move(*im), modo_fundo, tem_rotulos);
         im.reset();
         if (const auto caixa = caixa_visivel(t)) {
-            if (caixa->largura() != t.larg || caixa->altura() != t.alt) t = recortar(t, *caixa);
+            if (caixa->largura() != t.larg || caixa->altura() != t.alt)
+                recortar_no_lugar(t, *caixa);
         }
         return t;
     } catch (...) {

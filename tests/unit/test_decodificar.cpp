@@ -18,6 +18,7 @@
 #include <QImage>
 #endif
 
+#include "images/kernels.h"
 #include "images/lista.h"
 #include "platform/platform.h"
 #include "png_teste.h"
@@ -144,6 +145,32 @@ TEST(Decodificar, LixoDepoisDoIend) {
     Pasta p;
     png_teste::gravar(p / "a.png", b);
     EXPECT_EQ(plataforma::decodificar_png(p / "a.png"), im);
+}
+
+// Cropping to the visible pixels happens inside the decoded buffer: the same pixels as a copy of
+// the box, and no memory kept beyond the cropped picture.
+TEST(Decodificar, RecorteNoLugar) {
+    Pasta p;
+    Imagem im = png_teste::cheia(300, 200, 0, 0, 0, 0);
+    for (int y = 11; y < 190; ++y)
+        for (int x = 37; x < 251; ++x) {
+            std::uint8_t* d = im.pixel(x, y);
+            d[0] = static_cast<std::uint8_t>(x * 7 + y * 3), d[1] = static_cast<std::uint8_t>(x);
+            d[2] = static_cast<std::uint8_t>(y),
+            d[3] = static_cast<std::uint8_t>(1 + (x ^ y) % 255);
+        }
+    png_teste::gravar(p / "a.png", png_teste::codificar(im));
+    const auto r = preparar_imagem(p / "a.png", "nao", true);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, recortar(im, Retangulo{37, 11, 251, 190}));
+
+    Imagem grande = png_teste::cheia(2000, 1500, 0, 0, 0, 0);
+    png_teste::pintar(grande, 1500, 1200, 1503, 1202, 9, 8, 7, 255);
+    png_teste::gravar(p / "b.png", png_teste::codificar(grande));
+    const auto g = preparar_imagem(p / "b.png", "nao", true);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(*g, png_teste::cheia(3, 2, 9, 8, 7, 255));
+    EXPECT_LE(g->px.capacity(), 2 * g->px.size());
 }
 
 #ifndef _WIN32
