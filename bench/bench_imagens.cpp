@@ -275,7 +275,8 @@ int main() {
 
 #ifndef _WIN32
     // 4. Our decoder beside the toolkit's own read alone (no conversion), on the same bytes: the
-    // test encoder's and libpng's usual compression. Also the zero-fill of the result buffer.
+    // test encoder's and libpng's usual compression. Last, what a zero-filled Imagem of that size
+    // costs, which our decode no longer pays.
     std::printf("\nDecode, ms per megapixel, best of several (median): ours (to RGBA) beside "
                 "QImageReader::read alone\n");
     std::printf("%-10s %-8s %15s %15s %8s %12s\n", "size", "bytes", "ours", "QImageReader", "ratio",

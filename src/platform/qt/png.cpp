@@ -23,6 +23,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "images/png_blocos.h"
 #include "images/tamanho_sprite.h"
@@ -125,9 +126,11 @@ void ler_png(png_structp p, png_bytep d, std::size_t n) {
     c->pos += n;
 }
 
-// Decodes into `saida`, allocated here once the header is known. No object with a destructor
-// lives between setjmp and the libpng calls that may jump back to it.
-bool decodificar_libpng(Cursor& cursor, const CabecalhoPng& esperado, Imagem& saida) {
+// Decodes into `saida`, allocated here once the header is known; `linha` is a row buffer. Both
+// belong to the caller: no object with a destructor lives in this frame, which libpng's errors
+// jump back to.
+bool decodificar_libpng(Cursor& cursor, const CabecalhoPng& esperado, Imagem& saida,
+                        std::vector<std::uint8_t>& linha) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, erro_png, aviso_png);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -164,16 +167,33 @@ bool decodificar_libpng(Cursor& cursor, const CabecalhoPng& esperado, Imagem& sa
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 4) png_error(png, nullptr);
 
+    // Rows go through a small buffer and are appended to reserved memory, so the result is never
+    // zero-filled first; interlaced passes revisit every row and need the whole picture at once.
+    const std::size_t passo = static_cast<std::size_t>(w) * 4;
     bool alocou = true;
     try {
-        saida = Imagem(static_cast<int>(w), static_cast<int>(h));
+        saida.larg = static_cast<int>(w), saida.alt = static_cast<int>(h);
+        if (passes == 1) {
+            saida.px.clear();
+            saida.px.reserve(passo * h);
+            linha.resize(passo);
+        } else {
+            saida = Imagem(static_cast<int>(w), static_cast<int>(h));
+        }
     } catch (...) { // bad_alloc: the picture is skipped, the program goes on
         alocou = false;
     }
     if (!alocou) png_error(png, nullptr);
-    for (int p = 0; p < passes; ++p)
-        for (png_uint_32 y = 0; y < h; ++y)
-            png_read_row(png, saida.pixel(0, static_cast<int>(y)), nullptr);
+    if (passes == 1) {
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(png, linha.data(), nullptr);
+            saida.px.insert(saida.px.end(), linha.begin(), linha.end()); // within the reserve
+        }
+    } else {
+        for (int p = 0; p < passes; ++p)
+            for (png_uint_32 y = 0; y < h; ++y)
+                png_read_row(png, saida.pixel(0, static_cast<int>(y)), nullptr);
+    }
     // The rows are complete: whatever follows them is never read.
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
@@ -253,7 +273,8 @@ std::optional<Imagem> decodificar(std::uint64_t tamanho, const LerEm& ler,
         if (!cabe_decodificar(c.larg, c.alt, memoria_disponivel())) return std::nullopt;
         Cursor cursor{&ler, 0, mapa->fim};
         Imagem im;
-        if (!decodificar_libpng(cursor, c, im)) return std::nullopt;
+        std::vector<std::uint8_t> linha;
+        if (!decodificar_libpng(cursor, c, im, linha)) return std::nullopt;
         return im;
     }
     if (na_memoria) return ler_qt(*na_memoria);
