@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QSurfaceFormat>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -239,19 +240,28 @@ xcb_pixmap_t enviar_pixmap(xcb_connection_t* c, xcb_window_t janela, const Forma
     // Bits of the depth outside the colour masks (alpha, on a 32-bit visual): all set, opaque.
     const std::uint32_t profundos = f.profundidade >= 32 ? ~0u : (1u << f.profundidade) - 1;
     const std::uint32_t resto = profundos & ~(f.mascaras[0] | f.mascaras[1] | f.mascaras[2]);
+    // With alpha, key pixels are transparent black (premultiplied, as compositors read it): a
+    // compositor that ignores the shape (a Wayland one showing XWayland) still shows through.
+    // Without alpha they keep the key colour, and only the shape hides them.
+    const bool alfa = resto != 0;
     enviar_linhas(c, XCB_IMAGE_FORMAT_Z_PIXMAP, p, gc, w, h, f.profundidade, passo,
                   [&](int y, std::uint8_t* dst) {
                       const auto* src = reinterpret_cast<const QRgb*>(im.constScanLine(y));
                       if (igual) {
                           std::memcpy(dst, src, std::size_t(w) * 4);
+                          if (alfa)
+                              for (int x = 0; x < w; ++x)
+                                  if (chave(src[x])) std::memset(dst + 4 * x, 0, 4);
                           return;
                       }
                       for (int x = 0; x < w; ++x, dst += bytes) {
                           const QRgb px = src[x];
-                          const std::uint32_t v = resto |
-                                                  canal(std::uint8_t(qRed(px)), f.mascaras[0]) |
-                                                  canal(std::uint8_t(qGreen(px)), f.mascaras[1]) |
-                                                  canal(std::uint8_t(qBlue(px)), f.mascaras[2]);
+                          const std::uint32_t v =
+                              alfa && chave(px)
+                                  ? 0u
+                                  : resto | canal(std::uint8_t(qRed(px)), f.mascaras[0]) |
+                                        canal(std::uint8_t(qGreen(px)), f.mascaras[1]) |
+                                        canal(std::uint8_t(qBlue(px)), f.mascaras[2]);
                           for (int b = 0; b < bytes; ++b)
                               dst[b] = std::uint8_t(v >> (8 * (f.msb ? bytes - 1 - b : b)));
                       }
@@ -457,6 +467,9 @@ void vestir(xcb_connection_t* c, xcb_window_t id, const Janela& j, const Sprite&
                              XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0,
                              static_cast<std::uint32_t>(s.forma.size()), s.forma.data());
     }
+    // The input shape set from the bounding one, so that clicks on holes fall through wherever
+    // the input region is read on its own.
+    xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_BOUNDING, id, 0, 0, id);
 }
 
 } // namespace
@@ -466,6 +479,11 @@ Janela* criar_janela(std::string_view titulo) {
     instalar_filtro();
     auto j = std::make_unique<Janela>();
     auto* w = new JanelaQt(*j);
+    // An alpha channel makes Qt pick a 32-bit ARGB visual (with its own colormap and border
+    // pixel) where the server has one, and the server's root visual where it has not.
+    QSurfaceFormat formato = w->requestedFormat();
+    formato.setAlphaBufferSize(8);
+    w->setFormat(formato);
     w->setTitle(QString::fromUtf8(titulo.data(), static_cast<qsizetype>(titulo.size())));
     j->w = w;
     Janela* p = j.get();
