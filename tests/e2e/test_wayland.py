@@ -33,6 +33,8 @@ class Compositor:
     the harness's Tela: env (for the program and the X tools), x(), captura(), fechar()."""
 
     NOME = ""
+    # What a compositor that cannot run here raises: a failure, or a skip with its reason.
+    NAO_RODA = AssertionError
 
     def __init__(self):
         self.proc = None
@@ -60,7 +62,8 @@ class Compositor:
                                             stdout=subprocess.DEVNULL,
                                             stderr=subprocess.DEVNULL).returncode == 0, 30, 0.2)
         if not ok:
-            raise unittest.SkipTest("%s: XWayland did not answer on %s" % (self.NOME, display))
+            raise self.NAO_RODA("%s: XWayland did not answer on %s: %s"
+                                % (self.NOME, display, self.log()[-1500:]))
 
     def x(self, args, **kw):
         return subprocess.run(args, env=self.env, check=True, stdout=subprocess.PIPE,
@@ -118,7 +121,7 @@ class Weston(Compositor):
 
         def display():
             if self.proc.poll() is not None:
-                raise unittest.SkipTest("weston ended at once: " + self.log()[-2000:])
+                raise self.NAO_RODA("weston ended at once: " + self.log()[-2000:])
             for linha in self.log().splitlines():
                 if "xserver listening on display" in linha:
                     return linha.rsplit(" ", 1)[-1].strip()
@@ -152,6 +155,8 @@ class Weston(Compositor):
 
 class Sway(Compositor):
     NOME = "sway"
+    # sway needs a user of its own and more of the system than weston does.
+    NAO_RODA = unittest.SkipTest
 
     def iniciar(self):
         if not shutil.which("sway") or not shutil.which("grim"):
@@ -188,7 +193,7 @@ class Sway(Compositor):
 
         def lido():
             if self.proc.poll() is not None:
-                raise unittest.SkipTest("sway cannot run here: " + self.log()[-1500:])
+                raise self.NAO_RODA("sway cannot run here: " + self.log()[-1500:])
             try:
                 with open(self.arq_display) as f:
                     partes = f.read().split()
@@ -197,7 +202,7 @@ class Sway(Compositor):
             return partes if len(partes) == 2 else None
         partes = esperar(lido, 20)
         if not partes:
-            raise unittest.SkipTest("sway did not start XWayland: " + self.log()[-1500:])
+            raise self.NAO_RODA("sway did not start XWayland: " + self.log()[-1500:])
         display, wayland = partes
         if prefixo:
             # XWayland admits only its own user; let root (this test and the program) in.
