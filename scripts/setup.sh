@@ -16,6 +16,8 @@ PACOTES=(
     # GUI and end-to-end tests, the virtual display of the run command
     xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xdotool x11-utils x11-xserver-utils
     imagemagick dbus dbus-x11 python3 procps
+    # the mascot on Wayland compositors through XWayland (e2e test_wayland)
+    weston sway grim xwayland util-linux passwd
 )
 
 faltam=()

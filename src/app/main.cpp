@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -17,7 +18,18 @@ int main(int argc, char** argv) {
     int argc_toolkit = argc > 0 ? 1 : 0;
     char* argv_toolkit[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     if (!plataforma::iniciar_toolkit(argc_toolkit, argv_toolkit)) {
+#ifdef _WIN32
         std::fputs("zelvik: no display could be opened\n", stderr);
+#else
+        // Always X: on a Wayland session that is XWayland.
+        const char* d = std::getenv("DISPLAY");
+        if (d && *d)
+            std::fprintf(stderr, "zelvik: cannot open the X display %s\n", d);
+        else
+            std::fputs(
+                "zelvik: no X display (DISPLAY is not set; a Wayland session needs XWayland)\n",
+                stderr);
+#endif
         return 1;
     }
     TEM_TRAY = plataforma::tem_tray();

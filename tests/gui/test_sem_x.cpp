@@ -1,8 +1,10 @@
-// On a Qt platform without X (run with QT_QPA_PLATFORM=offscreen) there is no X background to
-// hold the picture: Qt paints it, and every call still works.
+// On a Qt platform without X there is no X background to hold the picture: Qt paints it, and
+// every call still works. The toolkit itself always asks for X, so this program makes its
+// application on the offscreen platform before starting the toolkit, which takes it as it is.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -57,3 +59,11 @@ TEST(SemX, QtPaintsThePictureAndEveryCallWorks) {
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!plataforma::iniciar_toolkit(argc, argv)) return 1;
+    return RUN_ALL_TESTS();
+}

@@ -25,6 +25,7 @@ struct FormatoX {
     std::uint8_t alinhamento = 0;   // scanline pad, bits
     bool msb = false;               // image byte order
     std::uint32_t mascaras[3] = {}; // red, green, blue
+    bool alfa = false;              // bits beyond the colour masks: an alpha channel
 };
 
 struct Sprite {
@@ -59,6 +60,9 @@ struct Janela {
     // no X connection or a pixel format we cannot fill, and Qt paints it.
     bool nativa = false;
     bool formato_lido = false;
+    // The window is drawn by a Wayland compositor (through XWayland), which shows its whole
+    // buffer with its alpha and ignores the bounding shape: only the input shape is set.
+    bool so_entrada = false;
     xcb_window_t vestida = 0; // the X window that has the sprite `serie` as its background
     FormatoX formato;
     int profundidade = 0; // > 0 while one of our handlers runs inside the window's own code

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
+#include <QSurfaceFormat>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -180,8 +182,23 @@ FormatoX ler_formato(xcb_connection_t* c, xcb_window_t id) {
             std::popcount(m) > 16)
             return f;
     f.msb = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const std::uint32_t profundos = f.profundidade >= 32 ? ~0u : (1u << f.profundidade) - 1;
+    f.alfa = (profundos & ~(f.mascaras[0] | f.mascaras[1] | f.mascaras[2])) != 0;
     f.visual = visual;
     return f;
+}
+
+// XWayland hands each top-level window to the Wayland compositor as a buffer of its own. It names
+// its outputs XWAYLAND<n>; newer versions also have an extension of that name.
+bool em_xwayland(xcb_connection_t* c) {
+    static const char nome[] = "XWAYLAND";
+    auto* r = xcb_query_extension_reply(c, xcb_query_extension(c, sizeof nome - 1, nome), nullptr);
+    const bool tem = r && r->present;
+    free(r);
+    if (tem) return true;
+    const QList<QScreen*> telas = QGuiApplication::screens();
+    return std::any_of(telas.begin(), telas.end(),
+                       [](const QScreen* t) { return t->name().startsWith(QLatin1String(nome)); });
 }
 
 bool tem_shape(xcb_connection_t* c) {
@@ -239,19 +256,28 @@ xcb_pixmap_t enviar_pixmap(xcb_connection_t* c, xcb_window_t janela, const Forma
     // Bits of the depth outside the colour masks (alpha, on a 32-bit visual): all set, opaque.
     const std::uint32_t profundos = f.profundidade >= 32 ? ~0u : (1u << f.profundidade) - 1;
     const std::uint32_t resto = profundos & ~(f.mascaras[0] | f.mascaras[1] | f.mascaras[2]);
+    // With alpha, key pixels are transparent black (premultiplied, as compositors read it): a
+    // compositor that ignores the shape (a Wayland one showing XWayland) still shows through.
+    // Without alpha they keep the key colour, and only the shape hides them.
+    const bool alfa = f.alfa;
     enviar_linhas(c, XCB_IMAGE_FORMAT_Z_PIXMAP, p, gc, w, h, f.profundidade, passo,
                   [&](int y, std::uint8_t* dst) {
                       const auto* src = reinterpret_cast<const QRgb*>(im.constScanLine(y));
                       if (igual) {
                           std::memcpy(dst, src, std::size_t(w) * 4);
+                          if (alfa)
+                              for (int x = 0; x < w; ++x)
+                                  if (chave(src[x])) std::memset(dst + 4 * x, 0, 4);
                           return;
                       }
                       for (int x = 0; x < w; ++x, dst += bytes) {
                           const QRgb px = src[x];
-                          const std::uint32_t v = resto |
-                                                  canal(std::uint8_t(qRed(px)), f.mascaras[0]) |
-                                                  canal(std::uint8_t(qGreen(px)), f.mascaras[1]) |
-                                                  canal(std::uint8_t(qBlue(px)), f.mascaras[2]);
+                          const std::uint32_t v =
+                              alfa && chave(px)
+                                  ? 0u
+                                  : resto | canal(std::uint8_t(qRed(px)), f.mascaras[0]) |
+                                        canal(std::uint8_t(qGreen(px)), f.mascaras[1]) |
+                                        canal(std::uint8_t(qBlue(px)), f.mascaras[2]);
                           for (int b = 0; b < bytes; ++b)
                               dst[b] = std::uint8_t(v >> (8 * (f.msb ? bytes - 1 - b : b)));
                       }
@@ -437,6 +463,9 @@ void preparar(Janela& j) {
     if (!id) return;
     j.formato = ler_formato(c, id);
     j.nativa = j.formato.visual != 0;
+    // There the bounding shape would only clip the server's painting: pixels that leave the shape
+    // at a switch would keep the old picture in the buffer the compositor shows.
+    j.so_entrada = j.nativa && j.formato.alfa && em_xwayland(c);
 }
 
 // Picture and shape of a new sprite, all on the server's side.
@@ -449,14 +478,19 @@ void vestir(xcb_connection_t* c, xcb_window_t id, const Janela& j, const Sprite&
         xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &nada);
     }
     if (!tem_shape(c)) return;
+    const xcb_shape_kind_t tipo = j.so_entrada ? XCB_SHAPE_SK_INPUT : XCB_SHAPE_SK_BOUNDING;
     if (s.bitmap) {
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, s.bitmap);
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, tipo, id, 0, 0, s.bitmap);
     } else {
         // No rectangles at all is an empty shape: nothing shows, nothing is hit.
-        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                             XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0,
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, tipo, XCB_CLIP_ORDERING_YX_BANDED, id, 0, 0,
                              static_cast<std::uint32_t>(s.forma.size()), s.forma.data());
     }
+    // The input shape set from the bounding one, so that clicks on holes fall through wherever
+    // the input region is read on its own.
+    if (!j.so_entrada)
+        xcb_shape_combine(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_BOUNDING, id, 0, 0,
+                          id);
 }
 
 } // namespace
@@ -466,6 +500,11 @@ Janela* criar_janela(std::string_view titulo) {
     instalar_filtro();
     auto j = std::make_unique<Janela>();
     auto* w = new JanelaQt(*j);
+    // An alpha channel makes Qt pick a 32-bit ARGB visual (with its own colormap and border
+    // pixel) where the server has one, and the server's root visual where it has not.
+    QSurfaceFormat formato = w->requestedFormat();
+    formato.setAlphaBufferSize(8);
+    w->setFormat(formato);
     w->setTitle(QString::fromUtf8(titulo.data(), static_cast<qsizetype>(titulo.size())));
     j->w = w;
     Janela* p = j.get();

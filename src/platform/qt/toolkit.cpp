@@ -25,11 +25,6 @@ QApplication* g_app = nullptr;
 bool g_em_execucao = false; // executar is inside exec()
 bool g_encerrar = false;    // the window was destroyed before the loop ran
 
-bool plataforma_xcb() {
-    const QByteArray p = qgetenv("QT_QPA_PLATFORM");
-    return p.isEmpty() || p.startsWith("xcb");
-}
-
 // Qt aborts when it cannot open its display; find out first.
 bool display_abre() {
     int tela = 0;
@@ -105,16 +100,25 @@ void encerrar_laco() {
 } // namespace interno
 
 bool iniciar_toolkit(int& argc, char** argv) {
-    if (QCoreApplication::instance())
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (QCoreApplication::instance()) {
+        // An application made by the caller (on whatever platform it chose) is taken as it is.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+        if (!g_correio.load(std::memory_order_acquire)) {
+            QApplication::setQuitOnLastWindowClosed(false);
+            g_correio.store(new Correio, std::memory_order_release);
+        }
+        return true;
+    }
     // Physical pixels: the core measures and places everything in device pixels.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
-    // A Wayland session runs us through XWayland: only X lets a window place itself.
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
-    if (plataforma_xcb() && !display_abre()) return false;
+    // Always X, whatever the environment asks for: only X lets a window place itself, and a
+    // Wayland session runs us through XWayland. Another platform would abort (its plugin
+    // missing) or show nothing anywhere (offscreen, minimal).
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!display_abre()) return false;
     qInstallMessageHandler(sem_mensagens);
     g_app = new QApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
