@@ -6,6 +6,7 @@
 #include "app/idiomas.h"
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
+#include "images/sprites.h"
 #include "images/lista.h"
 
 namespace {
@@ -32,7 +33,7 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     } catch (...) {
         lista = imagens_embutidas();
     }
-    originais = std::move(lista.originais);
+    originais = compactar_todas(std::move(lista.originais));
     nomes = std::move(lista.nomes);
 
     i_img = 0;

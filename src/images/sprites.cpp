@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "images/kernels.h"
+#include "images/trabalho.h"
+
 int altura_alvo(const Retangulo& area, double pct, int alt_max) {
     const int util = std::max(ALTURA_UTIL_MIN, area.baixo - area.cima);
     int h = static_cast<int>(std::trunc(util * pct / 100.0));
@@ -14,4 +17,41 @@ int largura_escalada(int larg, int alt, int h) {
     const double f = static_cast<double>(h) / alt;
     const double w = std::nearbyint(larg * f); // halves to even in the default rounding mode
     return std::max(1, static_cast<int>(w));
+}
+
+std::vector<SpritePronto> preparar_sprites(const std::vector<ImagemCompacta>& originais, int h,
+                                           bool espelho, unsigned trabalhadores) {
+    std::vector<SpritePronto> r(originais.size());
+    // One full-size scratch picture per thread, reused from picture to picture.
+    std::vector<Imagem> rascunho(
+        std::min<std::size_t>(trabalho::vagas(trabalhadores), std::max<std::size_t>(1, r.size())));
+    trabalho::repartir(
+        r.size(), static_cast<unsigned>(rascunho.size()), [&](std::size_t k, unsigned vaga) {
+            const ImagemCompacta& o = originais[k];
+            Imagem& cheia = rascunho[vaga];
+            SpritePronto& s = r[k];
+            if (o.vazia() || !descompactar(o, cheia)) return;
+            try {
+                Imagem base = redimensionar(cheia, largura_escalada(o.larg, o.alt, h), h);
+                s.chapada = achatar(base);
+                if (espelho) s.espelhada = achatar(espelhar(base));
+                s.base = compactar(base);
+            } catch (...) {
+                s = {};
+            }
+        });
+    rascunho = {};
+    trabalho::devolver_memoria();
+    return r;
+}
+
+std::vector<ImagemCompacta> compactar_todas(std::vector<Imagem>&& imagens, unsigned trabalhadores) {
+    std::vector<ImagemCompacta> r(imagens.size());
+    trabalho::repartir(r.size(), trabalhadores, [&](std::size_t k, unsigned) {
+        Imagem im = std::move(imagens[k]);
+        r[k] = compactar(im);
+    });
+    imagens = {};
+    trabalho::devolver_memoria();
+    return r;
 }
