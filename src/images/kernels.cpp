@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 
 #ifdef __SSE2__
@@ -230,21 +231,32 @@ Imagem espelhar(const Imagem& im) {
 }
 
 std::optional<Retangulo> caixa_visivel(const Imagem& im) {
+    // Each band of rows finds its own box; the boxes are merged.
+    std::mutex m;
     int esq = im.larg, dir = -1, cima = -1, baixo = -1;
-    for (int y = 0; y < im.alt; ++y) {
-        const std::uint8_t* s = im.pixel(0, y);
-        int a = 0;
-        while (a < im.larg && s[4 * a + 3] == 0)
-            ++a;
-        if (a == im.larg) continue;
-        int b = im.larg - 1;
-        while (s[4 * b + 3] == 0)
-            --b;
-        if (cima < 0) cima = y;
-        baixo = y;
-        esq = std::min(esq, a);
-        dir = std::max(dir, b);
-    }
+    trabalho::por_faixas(im.alt, linhas_por_faixa(im.larg), [&](int y0, int y1) {
+        int e = im.larg, d = -1, c = -1, b = -1;
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* s = im.pixel(0, y);
+            int x0 = 0;
+            while (x0 < im.larg && s[4 * x0 + 3] == 0)
+                ++x0;
+            if (x0 == im.larg) continue;
+            int x1 = im.larg - 1;
+            while (s[4 * x1 + 3] == 0)
+                --x1;
+            if (c < 0) c = y;
+            b = y;
+            e = std::min(e, x0);
+            d = std::max(d, x1);
+        }
+        if (c < 0) return;
+        std::lock_guard trava(m);
+        cima = cima < 0 ? c : std::min(cima, c);
+        baixo = std::max(baixo, b);
+        esq = std::min(esq, e);
+        dir = std::max(dir, d);
+    });
     if (cima < 0) return std::nullopt;
     return Retangulo{esq, cima, dir + 1, baixo + 1};
 }
@@ -256,8 +268,10 @@ Imagem recortar(const Imagem& im, const Retangulo& r) {
     if (esq == 0 && cima == 0 && dir == im.larg && baixo == im.alt) return im;
     Imagem out(dir - esq, baixo - cima);
     const std::size_t bytes = static_cast<std::size_t>(out.larg) * 4;
-    for (int y = cima; y < baixo; ++y)
-        std::memcpy(out.pixel(0, y - cima), im.pixel(esq, y), bytes);
+    trabalho::por_faixas(out.alt, linhas_por_faixa(out.larg), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(out.pixel(0, y), im.pixel(esq, y + cima), bytes);
+    });
     return out;
 }
 

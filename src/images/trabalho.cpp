@@ -13,6 +13,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sched.h>
 #endif
 
 namespace trabalho {
@@ -49,6 +50,19 @@ void executar(Tarefa& t, unsigned vaga) {
     if (t.feitos == t.n) t.cv.notify_all();
 }
 
+// Cores this process may run on: the affinity mask where there is one, else the cores online.
+unsigned nucleos() {
+    static const unsigned n = [] {
+#ifdef __GLIBC__
+        cpu_set_t c;
+        if (sched_getaffinity(0, sizeof c, &c) == 0 && CPU_COUNT(&c) > 0)
+            return static_cast<unsigned>(CPU_COUNT(&c));
+#endif
+        return std::max(1u, std::thread::hardware_concurrency());
+    }();
+    return n;
+}
+
 class Piscina {
   public:
     ~Piscina() {
@@ -65,7 +79,7 @@ class Piscina {
     std::size_t ajudantes() {
         std::call_once(iniciada_, [&] {
             ajustar_alocador();
-            const unsigned n = std::max(1u, std::thread::hardware_concurrency()) - 1;
+            const unsigned n = nucleos() - 1;
             for (unsigned k = 0; k < n; ++k) {
                 try {
                     fios_.emplace_back([this] { laco(); });
@@ -127,7 +141,7 @@ Piscina& piscina() {
 } // namespace
 
 unsigned vagas(unsigned trabalhadores) {
-    return trabalhadores ? trabalhadores : std::max(1u, std::thread::hardware_concurrency());
+    return trabalhadores ? trabalhadores : nucleos();
 }
 
 void repartir(std::size_t n, unsigned trabalhadores, const Funcao& f) {
