@@ -3,7 +3,7 @@
 //
 //   bench_memoria rss50 PASTA     RSS after listing 50 pictures of 4 MP, beside the bytes live
 //   bench_memoria decodificar     decode ms per MP, ours beside QImageReader::read alone
-//   bench_memoria grande16 PASTA  one 16 MP picture listed, ms
+//   bench_memoria grande16 PASTA  one 16 MP picture listed, ms (the first listing of the process)
 //   bench_memoria troca100        a size change with 100 frames of 1 MP, ms
 
 #include <QBuffer>
@@ -157,14 +157,11 @@ int decodificar() {
 int grande16(const fs::path& pasta) {
     fs::create_directories(pasta);
     png_teste::gravar(pasta / "grande.png", png_teste::codificar(arte(4000, 4000, 0)));
-    std::vector<double> t;
-    for (int i = 0; i < 5; ++i) {
-        const auto t0 = relogio::now();
-        ListaImagens l = listar_imagens(pasta, "auto", true, 0);
-        t.push_back(ms_desde(t0));
-        if (l.originais.size() != 1) return 1;
-    }
-    std::printf("grande16 %.0f\n", mediana(t));
+    // Once per process, as the program reads its folder: no heap warmed by an earlier run.
+    const auto t0 = relogio::now();
+    ListaImagens l = listar_imagens(pasta, "auto", true, 0);
+    std::printf("grande16 %.0f\n", ms_desde(t0));
+    if (l.originais.size() != 1) return 1;
     return 0;
 }
 

@@ -192,8 +192,9 @@ void por_faixas(int alt, int min_linhas, const std::function<void(int, int)>& f)
 
 void ajustar_alocador() {
 #ifdef __GLIBC__
-    // Freed large blocks leave the heap at once instead of raising the threshold and staying.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Freed blocks of a large picture leave the heap at once instead of raising the threshold
+    // and staying; smaller ones (a scaled picture, a row buffer) are reused from the heap.
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     mallopt(M_ARENA_MAX, 4);
 #endif
 }
