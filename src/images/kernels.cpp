@@ -122,16 +122,6 @@ void premultiplicar(const std::uint8_t* s, v4* d, int n) {
     }
 }
 
-// Rounded half up and clamped to 0..255. The float is clamped first: a colour divided by an alpha
-// sum near zero can leave the int range. Both clamps are branch-free so that loops over it
-// vectorise; a NaN goes to 0.
-inline std::uint8_t byte_arredondado(float v) {
-    v = v > -1.0f ? v : -1.0f;
-    v = v < 256.0f ? v : 256.0f;
-    const std::int32_t i = static_cast<std::int32_t>(v + 0.5f);
-    return static_cast<std::uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
-}
-
 } // namespace
 
 Imagem redimensionar(const Imagem& im, int larg, int alt) {
