@@ -122,6 +122,161 @@ void premultiplicar(const std::uint8_t* s, v4* d, int n) {
     }
 }
 
+// Rows [y0, y1) of the 3x3 minimum.
+void minimo_faixa(const std::uint8_t* g, std::uint8_t* out, int w, int h, int y0, int y1) {
+    std::vector<std::uint8_t> linha(w);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* c = g + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* a = y > 0 ? c - w : c;
+        const std::uint8_t* b = y + 1 < h ? c + w : c;
+        for (int x = 0; x < w; ++x)
+            linha[x] = std::min({a[x], c[x], b[x]});
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * w;
+        if (w == 1) {
+            d[0] = linha[0];
+            continue;
+        }
+        d[0] = std::min(linha[0], linha[1]);
+        for (int x = 1; x + 1 < w; ++x)
+            d[x] = std::min({linha[x - 1], linha[x], linha[x + 1]});
+        d[w - 1] = std::min(linha[w - 2], linha[w - 1]);
+    }
+}
+
+// Rows [y0, y1) of the blur: `p` holds the r + 1 weights from the centre out.
+void desfoque_faixa(const std::uint8_t* g, std::uint8_t* out, int w, int h, int r, const float* p,
+                    int y0, int y1) {
+    std::vector<const std::uint8_t*> linhas(2 * r + 1);
+    std::vector<float> col(static_cast<std::size_t>(w) + 2 * r); // vertical result, edge-padded
+    std::vector<float> soma_h(w);
+    std::vector<std::uint8_t> muda(static_cast<std::size_t>(w) + 1);
+    for (int y = y0; y < y1; ++y) {
+        for (int k = -r; k <= r; ++k)
+            linhas[k + r] = g + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
+        const std::uint8_t* l0 = linhas[r];
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * w;
+
+        // muda[x]: column x's vertical window is not uniform, or the value changes from x to x + 1.
+        for (int x = 0; x < w; ++x)
+            muda[x] = 0;
+        for (int k = 0; k <= 2 * r; ++k) {
+            const std::uint8_t* a = linhas[k];
+            for (int x = 0; x < w; ++x)
+                muda[x] |= a[x] != l0[x];
+        }
+        for (int x = 0; x + 1 < w; ++x)
+            muda[x] |= l0[x] != l0[x + 1];
+        muda[w] = 0;
+
+        int x = 0;
+        while (x < w) {
+            // Pixel x needs computing when a change lies within r columns of it.
+            const auto* m = static_cast<const std::uint8_t*>(
+                std::memchr(muda.data() + x, 1, static_cast<std::size_t>(w - x)));
+            const int primeiro = m ? static_cast<int>(m - muda.data()) : w;
+            const int ini = std::max(x, primeiro - r);
+            std::memcpy(d + x, l0 + x, static_cast<std::size_t>(ini - x)); // uniform windows
+            if (ini >= w) break;
+            int fim = primeiro; // extend while changes keep coming within 2r columns
+            for (int z = primeiro; z < w && z <= fim + 2 * r; ++z)
+                if (muda[z]) fim = z;
+            const int fim_saida = std::min(w, fim + r + 1);
+
+            // Vertical pass over the columns the span reads, edge-padded where it meets an edge.
+            const int c0 = std::max(0, ini - r), c1 = std::min(w, fim_saida + r);
+            float* c = col.data() + r;
+            for (int xx = c0; xx < c1; ++xx)
+                c[xx] = p[0] * static_cast<float>(l0[xx]);
+            for (int k = 1; k <= r; ++k) {
+                const std::uint8_t* a = linhas[r - k];
+                const std::uint8_t* b = linhas[r + k];
+                const float pk = p[k];
+                for (int xx = c0; xx < c1; ++xx)
+                    c[xx] += pk * (static_cast<float>(a[xx]) + static_cast<float>(b[xx]));
+            }
+            if (c0 == 0)
+                for (int k = 1; k <= r; ++k)
+                    c[-k] = c[0];
+            if (c1 == w)
+                for (int k = 1; k <= r; ++k)
+                    c[w - 1 + k] = c[w - 1];
+            float* o = soma_h.data();
+            for (int xx = ini; xx < fim_saida; ++xx)
+                o[xx] = p[0] * c[xx];
+            for (int k = 1; k <= r; ++k) {
+                const float pk = p[k];
+                for (int xx = ini; xx < fim_saida; ++xx)
+                    o[xx] += pk * (c[xx - k] + c[xx + k]);
+            }
+            for (int xx = ini; xx < fim_saida; ++xx)
+                d[xx] = byte_arredondado(o[xx]);
+            x = fim_saida;
+        }
+    }
+}
+
+// Source rows [y0, y1) of the horizontal pass, into `meio` from its first row on.
+void horizontal_faixa(const Imagem& im, int y0, int y1, const v4* wh, int largura,
+                      const int* inicio, const int* taps, v4* meio, int larg) {
+    std::vector<v4> linha(im.larg);
+    for (int y = y0; y < y1; ++y) {
+        premultiplicar(im.pixel(0, y), linha.data(), im.larg);
+        v4* d = meio + static_cast<std::size_t>(y - y0) * larg;
+        for (int x = 0; x < larg; ++x) {
+            const v4* w = wh + static_cast<std::size_t>(x) * largura;
+            const v4* p = linha.data() + inicio[x];
+            const int n = taps[x];
+            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 += w[k] * p[k];
+                s1 += w[k + 1] * p[k + 1];
+                s2 += w[k + 2] * p[k + 2];
+                s3 += w[k + 3] * p[k + 3];
+            }
+            for (; k < n; ++k)
+                s0 += w[k] * p[k];
+            d[x] = (s0 + s1) + (s2 + s3);
+        }
+    }
+}
+
+// Output rows [b0, b1) of the vertical pass: `meio` holds the horizontal pass from source row y0,
+// `wv` the broadcast weights, `largura` apart; rows of `larg` RGBA pixels go to `out`.
+void vertical_faixa(const v4* meio, int y0, int larg, const v4* wv, int largura, const int* inicio,
+                    const int* taps, std::uint8_t* out, int b0, int b1) {
+    for (int y = b0; y < b1; ++y) {
+        const v4* w = wv + static_cast<std::size_t>(y) * largura;
+        const v4* coluna = meio + static_cast<std::size_t>(inicio[y] - y0) * larg;
+        const int n = taps[y];
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * larg * 4;
+        for (int x = 0; x < larg; ++x) {
+            const v4* p = coluna + x;
+            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+                s1 += w[k + 1] * p[static_cast<std::size_t>(k + 1) * larg];
+                s2 += w[k + 2] * p[static_cast<std::size_t>(k + 2) * larg];
+                s3 += w[k + 3] * p[static_cast<std::size_t>(k + 3) * larg];
+            }
+            for (; k < n; ++k)
+                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+            const v4 acc = (s0 + s1) + (s2 + s3);
+            const float a = acc[3];
+            if (a <= 0.0f) {
+                d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = d[4 * x + 3] = 0;
+                continue;
+            }
+            const float inv = 1.0f / a;
+            d[4 * x + 0] = byte_arredondado(acc[0] * inv);
+            d[4 * x + 1] = byte_arredondado(acc[1] * inv);
+            d[4 * x + 2] = byte_arredondado(acc[2] * inv);
+            d[4 * x + 3] = byte_arredondado(a);
+        }
+    }
+}
+
 } // namespace
 
 Imagem redimensionar(const Imagem& im, int larg, int alt) {
@@ -144,28 +299,8 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     std::vector<v4> meio(static_cast<std::size_t>(y1 - y0) * larg);
     // Rows are independent in both passes: a large picture is split into bands of rows.
     trabalho::por_faixas(y1 - y0, linhas_por_faixa(im.larg), [&](int b0, int b1) {
-        std::vector<v4> linha(im.larg);
-        for (int y = y0 + b0; y < y0 + b1; ++y) {
-            const std::uint8_t* s = im.pixel(0, y);
-            premultiplicar(s, linha.data(), im.larg);
-            v4* d = meio.data() + static_cast<std::size_t>(y - y0) * larg;
-            for (int x = 0; x < larg; ++x) {
-                const v4* w = wh.data() + static_cast<std::size_t>(x) * ph.largura;
-                const v4* p = linha.data() + ph.inicio[x];
-                const int n = ph.n[x];
-                v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
-                int k = 0;
-                for (; k + 3 < n; k += 4) {
-                    s0 += w[k] * p[k];
-                    s1 += w[k + 1] * p[k + 1];
-                    s2 += w[k + 2] * p[k + 2];
-                    s3 += w[k + 3] * p[k + 3];
-                }
-                for (; k < n; ++k)
-                    s0 += w[k] * p[k];
-                d[x] = (s0 + s1) + (s2 + s3);
-            }
-        }
+        horizontal_faixa(im, y0 + b0, y0 + b1, wh.data(), ph.largura, ph.inicio.data(), ph.n.data(),
+                         meio.data() + static_cast<std::size_t>(b0) * larg, larg);
     });
 
     // Vertical pass, then back to straight colour.
@@ -173,39 +308,11 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     std::vector<v4> wv(pv.w.size());
     for (std::size_t i = 0; i < wv.size(); ++i)
         wv[i] = v4{1, 1, 1, 1} * pv.w[i];
-    trabalho::por_faixas(
-        alt, linhas_por_faixa(larg * std::max(1, pv.largura / 8)), [&](int b0, int b1) {
-            for (int y = b0; y < b1; ++y) {
-                const v4* w = wv.data() + static_cast<std::size_t>(y) * pv.largura;
-                const v4* coluna = meio.data() + static_cast<std::size_t>(pv.inicio[y] - y0) * larg;
-                const int n = pv.n[y];
-                std::uint8_t* d = out.pixel(0, y);
-                for (int x = 0; x < larg; ++x) {
-                    const v4* p = coluna + x;
-                    v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
-                    int k = 0;
-                    for (; k + 3 < n; k += 4) {
-                        s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
-                        s1 += w[k + 1] * p[static_cast<std::size_t>(k + 1) * larg];
-                        s2 += w[k + 2] * p[static_cast<std::size_t>(k + 2) * larg];
-                        s3 += w[k + 3] * p[static_cast<std::size_t>(k + 3) * larg];
-                    }
-                    for (; k < n; ++k)
-                        s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
-                    const v4 acc = (s0 + s1) + (s2 + s3);
-                    const float a = acc[3];
-                    if (a <= 0.0f) {
-                        d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = d[4 * x + 3] = 0;
-                        continue;
-                    }
-                    const float inv = 1.0f / a;
-                    d[4 * x + 0] = byte_arredondado(acc[0] * inv);
-                    d[4 * x + 1] = byte_arredondado(acc[1] * inv);
-                    d[4 * x + 2] = byte_arredondado(acc[2] * inv);
-                    d[4 * x + 3] = byte_arredondado(a);
-                }
-            }
-        });
+    trabalho::por_faixas(alt, linhas_por_faixa(larg * std::max(1, pv.largura / 8)),
+                         [&](int b0, int b1) {
+                             vertical_faixa(meio.data(), y0, larg, wv.data(), pv.largura,
+                                            pv.inicio.data(), pv.n.data(), out.px.data(), b0, b1);
+                         });
     return out;
 }
 
@@ -286,25 +393,8 @@ Imagem achatar(const Imagem& im) {
 std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, int h) {
     std::vector<std::uint8_t> out(g.size());
     if (w <= 0 || h <= 0) return out;
-    trabalho::por_faixas(h, linhas_por_faixa(w * 4), [&](int y0, int y1) {
-        std::vector<std::uint8_t> linha(w);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* c = g.data() + static_cast<std::size_t>(y) * w;
-            const std::uint8_t* a = y > 0 ? c - w : c;
-            const std::uint8_t* b = y + 1 < h ? c + w : c;
-            for (int x = 0; x < w; ++x)
-                linha[x] = std::min({a[x], c[x], b[x]});
-            std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
-            if (w == 1) {
-                d[0] = linha[0];
-                continue;
-            }
-            d[0] = std::min(linha[0], linha[1]);
-            for (int x = 1; x + 1 < w; ++x)
-                d[x] = std::min({linha[x - 1], linha[x], linha[x + 1]});
-            d[w - 1] = std::min(linha[w - 2], linha[w - 1]);
-        }
-    });
+    trabalho::por_faixas(h, linhas_por_faixa(w * 4),
+                         [&](int y0, int y1) { minimo_faixa(g.data(), out.data(), w, h, y0, y1); });
     return out;
 }
 
@@ -331,76 +421,7 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
 
     std::vector<std::uint8_t> out(g.size());
     trabalho::por_faixas(h, linhas_por_faixa(w * 2), [&](int y0, int y1) {
-        std::vector<const std::uint8_t*> linhas(2 * r + 1);
-        std::vector<float> col(static_cast<std::size_t>(w) + 2 * r); // vertical result, edge-padded
-        std::vector<float> soma_h(w);
-        std::vector<std::uint8_t> muda(static_cast<std::size_t>(w) + 1);
-        for (int y = y0; y < y1; ++y) {
-            for (int k = -r; k <= r; ++k)
-                linhas[k + r] =
-                    g.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
-            const std::uint8_t* l0 = linhas[r];
-            std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
-
-            // muda[x]: column x's vertical window is not uniform, or the value changes from x to x
-            // + 1.
-            for (int x = 0; x < w; ++x)
-                muda[x] = 0;
-            for (int k = 0; k <= 2 * r; ++k) {
-                const std::uint8_t* a = linhas[k];
-                for (int x = 0; x < w; ++x)
-                    muda[x] |= a[x] != l0[x];
-            }
-            for (int x = 0; x + 1 < w; ++x)
-                muda[x] |= l0[x] != l0[x + 1];
-            muda[w] = 0;
-
-            int x = 0;
-            while (x < w) {
-                // Pixel x needs computing when a change lies within r columns of it.
-                const auto* m = static_cast<const std::uint8_t*>(
-                    std::memchr(muda.data() + x, 1, static_cast<std::size_t>(w - x)));
-                const int primeiro = m ? static_cast<int>(m - muda.data()) : w;
-                const int ini = std::max(x, primeiro - r);
-                std::memcpy(d + x, l0 + x, static_cast<std::size_t>(ini - x)); // uniform windows
-                if (ini >= w) break;
-                int fim = primeiro; // extend while changes keep coming within 2r columns
-                for (int z = primeiro; z < w && z <= fim + 2 * r; ++z)
-                    if (muda[z]) fim = z;
-                const int fim_saida = std::min(w, fim + r + 1);
-
-                // Vertical pass over the columns the span reads, edge-padded where it meets an
-                // edge.
-                const int c0 = std::max(0, ini - r), c1 = std::min(w, fim_saida + r);
-                float* c = col.data() + r;
-                for (int xx = c0; xx < c1; ++xx)
-                    c[xx] = p[0] * static_cast<float>(l0[xx]);
-                for (int k = 1; k <= r; ++k) {
-                    const std::uint8_t* a = linhas[r - k];
-                    const std::uint8_t* b = linhas[r + k];
-                    const float pk = p[k];
-                    for (int xx = c0; xx < c1; ++xx)
-                        c[xx] += pk * (static_cast<float>(a[xx]) + static_cast<float>(b[xx]));
-                }
-                if (c0 == 0)
-                    for (int k = 1; k <= r; ++k)
-                        c[-k] = c[0];
-                if (c1 == w)
-                    for (int k = 1; k <= r; ++k)
-                        c[w - 1 + k] = c[w - 1];
-                float* o = soma_h.data();
-                for (int xx = ini; xx < fim_saida; ++xx)
-                    o[xx] = p[0] * c[xx];
-                for (int k = 1; k <= r; ++k) {
-                    const float pk = p[k];
-                    for (int xx = ini; xx < fim_saida; ++xx)
-                        o[xx] += pk * (c[xx - k] + c[xx + k]);
-                }
-                for (int xx = ini; xx < fim_saida; ++xx)
-                    d[xx] = byte_arredondado(o[xx]);
-                x = fim_saida;
-            }
-        }
+        desfoque_faixa(g.data(), out.data(), w, h, r, p.data(), y0, y1);
     });
     return out;
 }
