@@ -2,7 +2,7 @@
 // bench/memoria.py, pins each run to the cores it needs). Prints figures, asserts nothing.
 //
 //   bench_memoria rss50 PASTA     RSS after listing 50 pictures of 4 MP, beside the bytes live
-//   bench_memoria decodificar     decode ms per MP, ours beside QImageReader::read alone
+//   bench_memoria decodificar [PNG] decode ms per MP, ours beside QImageReader::read alone
 //   bench_memoria grande16 PASTA  one 16 MP picture listed, ms (the first listing of the process)
 //   bench_memoria troca100        a size change with 100 frames of 1 MP, ms
 
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <thread>
@@ -134,9 +135,15 @@ int rss50(const fs::path& pasta) {
     return l.originais.size() == 50 ? 0 : 1;
 }
 
-int decodificar() {
-    const auto bytes = png_teste::codificar(arte(2000, 2000, 0));
-    const double mp = 4.0;
+int decodificar(const char* arquivo) {
+    std::vector<std::uint8_t> bytes = png_teste::codificar(arte(2000, 2000, 0));
+    if (arquivo) {
+        std::ifstream f(arquivo, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    const auto info = plataforma::decodificar_png(bytes);
+    if (!info) return 1;
+    const double mp = info->pixels() / 1e6;
     std::vector<double> nosso, qt;
     for (int i = 0; i < 15; ++i) {
         auto t = relogio::now();
@@ -205,9 +212,11 @@ int troca100() {
 int main(int argc, char** argv) {
     const std::string o = argc > 1 ? argv[1] : "";
     if (o == "rss50" && argc > 2) return rss50(argv[2]);
-    if (o == "decodificar") return decodificar();
+    if (o == "decodificar") return decodificar(argc > 2 ? argv[2] : nullptr);
     if (o == "grande16" && argc > 2) return grande16(argv[2]);
     if (o == "troca100") return troca100();
-    std::fprintf(stderr, "usage: bench_memoria rss50|decodificar|grande16|troca100 [PASTA]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_memoria rss50 PASTA | decodificar [PNG] | grande16 PASTA | troca100\n");
     return 2;
 }

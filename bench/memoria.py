@@ -52,19 +52,34 @@ def linha_bench(build, cpus, *args):
     return r.stdout.split()[1:]
 
 
+PILLOW = """
+import io, sys, time
+from PIL import Image
+dados = open(sys.argv[1], "rb").read()
+t = []
+for _ in range(15):
+    t0 = time.perf_counter()
+    Image.open(io.BytesIO(dados)).convert("RGBA").load()
+    t.append((time.perf_counter() - t0) * 1000 / 4.0)
+print(sorted(t)[len(t) // 2])
+"""
+
+
+def quadro_4mp():
+    return arte(2000, 2000, 100)
+
+
 def pillow_ms_mp():
-    try:
-        from PIL import Image
-    except ImportError:
-        return None
-    import io
-    dados = arte(2000, 2000, 100)
-    t = []
-    for _ in range(15):
-        t0 = time.perf_counter()
-        Image.open(io.BytesIO(dados)).convert("RGBA").load()
-        t.append((time.perf_counter() - t0) * 1000 / 4.0)
-    return sorted(t)[len(t) // 2]
+    """Pillow decoding the same 4 MP picture, ms per MP; None when no Python here has Pillow."""
+    with tempfile.NamedTemporaryFile(suffix=".png") as f:
+        f.write(quadro_4mp())
+        f.flush()
+        for py in (sys.executable, "/usr/bin/python3"):
+            r = subprocess.run([py, "-c", PILLOW, f.name], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+            if r.returncode == 0:
+                return float(r.stdout)
+    return None
 
 
 def medir(build, tela):
@@ -77,7 +92,10 @@ def medir(build, tela):
     with tempfile.TemporaryDirectory() as d:
         rss, vivo, _ = linha_bench(build, todos, "rss50", d)
         r["rss50"] = (int(rss) / 2**20, int(vivo) / 2**20)
-    nosso, qt = linha_bench(build, todos, "decodificar")
+    with tempfile.NamedTemporaryFile(suffix=".png") as f:
+        f.write(quadro_4mp())
+        f.flush()
+        nosso, qt = linha_bench(build, todos, "decodificar", f.name)
     r["dec"] = (float(nosso), float(qt))
     for k, cpus in (("g16_1", "0"), ("g16_n", todos)):
         v = []
