@@ -148,7 +148,16 @@ void repartir(std::size_t n, unsigned trabalhadores, const Funcao& f) {
     if (n == 0) return;
     std::size_t limite = std::min<std::size_t>(vagas(trabalhadores), n);
     if (limite > 1) limite = std::min(limite, piscina().ajudantes() + 1);
-    if (limite <= 1) {
+    std::shared_ptr<Tarefa> t;
+    if (limite > 1) {
+        try {
+            t = std::make_shared<Tarefa>(f, n, static_cast<unsigned>(limite));
+            piscina().publicar(t);
+        } catch (...) { // out of memory: this call runs on the calling thread alone
+            t.reset();
+        }
+    }
+    if (!t) {
         for (std::size_t i = 0; i < n; ++i) {
             try {
                 f(i, 0);
@@ -157,8 +166,6 @@ void repartir(std::size_t n, unsigned trabalhadores, const Funcao& f) {
         }
         return;
     }
-    auto t = std::make_shared<Tarefa>(f, n, static_cast<unsigned>(limite));
-    piscina().publicar(t);
     executar(*t, 0);
     {
         std::unique_lock trava(t->m);
