@@ -6,8 +6,8 @@
 #include "app/idiomas.h"
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
-#include "images/sprites.h"
 #include "images/lista.h"
+#include "images/sprites.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/idiomas.h"
 #include "app/mascote.h"
 #include "desktop/telas.h"
-#include "images/sprites.h"
 #include "images/lista.h"
+#include "images/sprites.h"
 
 namespace {
 
