@@ -1,5 +1,5 @@
 // Arbitrary bytes through the whole picture path: decode, background removal in every mode,
-// crop, resize, flatten. Any crash, sanitizer report or hang is a bug.
+// crop, the compact form and back, resize, flatten. Any crash, sanitizer report or hang is a bug.
 //
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 //       -DZELVIK_FUZZ=ON -DZELVIK_TESTS=OFF
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 
+#include "images/compacta.h"
 #include "images/fundo.h"
 #include "images/kernels.h"
 #include "platform/platform.h"
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) 
     Imagem t = garantir_transparencia(*im, MODOS[escolha % 3], true);
     if (t.larg != im->larg || t.alt != im->alt) __builtin_trap();
     if (const auto caixa = caixa_visivel(t)) t = recortar(t, *caixa);
+    if (descompactar(compactar(t)) != t) __builtin_trap(); // the compact form is lossless
     const int alt = 1 + escolha % 97;
     const int larg = std::clamp(
         static_cast<int>(std::lround(t.larg * double(alt) / std::max(1, t.alt))), 1, 512);

@@ -7,6 +7,7 @@
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
 #include "images/lista.h"
+#include "images/sprites.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     } catch (...) {
         lista = imagens_embutidas();
     }
-    originais = std::move(lista.originais);
+    originais = compactar_todas(std::move(lista.originais));
     nomes = std::move(lista.nomes);
 
     i_img = 0;

@@ -13,6 +13,7 @@
 #include "app/publicado.h"
 #include "controls/menu.h"
 #include "desktop/retangulo.h"
+#include "images/compacta.h"
 #include "images/imagem.h"
 #include "platform/platform.h"
 
@@ -48,7 +49,7 @@ class Mascote {
     bool encerrando = false;
     Publicado<std::string> idi;
     std::string modo_fundo;
-    std::vector<Imagem> originais;
+    std::vector<ImagemCompacta> originais; // full size, kept compact
     std::vector<std::string> nomes;
     int i_img = 0;
     bool pausado = false;
@@ -67,7 +68,7 @@ class Mascote {
     double vel = 2.0;
     Publicado<std::string> camada;
     bool usar_bandeja = true;
-    std::vector<Imagem> base;
+    std::vector<ImagemCompacta> base; // scaled, for mirrors made later
     std::vector<ParSprite> img;
     int larg = 0, alt = 0;
     double x = 0, y = 0;

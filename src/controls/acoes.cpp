@@ -6,6 +6,7 @@
 #include "app/mascote.h"
 #include "desktop/telas.h"
 #include "images/lista.h"
+#include "images/sprites.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void Mascote::recarregar() {
     } catch (...) {
         return; // the folder could not be listed: everything stays as it was
     }
-    originais = std::move(lista.originais);
+    originais = compactar_todas(std::move(lista.originais));
     nomes = std::move(lista.nomes);
     i_img = 0;
     _montar_imagens();

@@ -1,12 +1,15 @@
 #include "images/fundo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "images/corridas.h"
 #include "images/kernels.h"
+#include "images/trabalho.h"
 
 namespace {
 
@@ -25,6 +28,40 @@ template <class T> void liberar(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
 
+// Band bodies, as plain functions so that their byte stores cannot make the loops reload sizes.
+void menor_alfa(const std::uint8_t* p, std::size_t n, std::atomic<int>& menor) {
+    std::uint8_t m = 255;
+    for (std::size_t i = 0; i < n; ++i)
+        m = std::min(m, p[4 * i + 3]);
+    int atual = menor.load();
+    while (m < atual && !menor.compare_exchange_weak(atual, m)) {
+    }
+}
+void mascara_branca(const std::uint8_t* p, std::uint8_t* m, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        m[i] = branco(p + 4 * i);
+}
+// Rows [y0, y1) of the new alpha: 0 on the background runs, 255 elsewhere; returns the pixels set
+// to 0.
+std::size_t preencher_alfa(std::uint8_t* a, int w, int y0, int y1, const std::size_t* linha,
+                           const corridas::Corrida* corr, const std::uint8_t* fundo) {
+    std::size_t n = 0;
+    std::memset(a + static_cast<std::size_t>(y0) * w, 255, static_cast<std::size_t>(y1 - y0) * w);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* l = a + static_cast<std::size_t>(y) * w;
+        for (std::size_t k = linha[y]; k < linha[y + 1]; ++k) {
+            if (!fundo[k]) continue;
+            std::memset(l + corr[k].x0, 0, static_cast<std::size_t>(corr[k].x1 - corr[k].x0));
+            n += static_cast<std::size_t>(corr[k].x1 - corr[k].x0);
+        }
+    }
+    return n;
+}
+void trocar_alfa_faixa(std::uint8_t* p, const std::uint8_t* alfa, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        p[4 * i + 3] = alfa[i];
+}
+
 // Number of white pixels in the rectangle [x0, x1) x [y0, y1).
 std::size_t brancos_em(const Imagem& im, int x0, int x1, int y0, int y1) {
     std::size_t n = 0;
@@ -41,28 +78,37 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos,
                std::vector<std::uint8_t>& alfa) {
     if (im.vazia() || im.px.size() != im.pixels() * 4 || modo == "nao") return false;
     const std::size_t n = im.pixels();
-    const std::uint8_t* px = im.px.data();
-    std::uint8_t menor = 255;
-    for (std::size_t i = 0; i < n; ++i)
-        menor = std::min(menor, px[4 * i + 3]);
-    if (menor < ALFA_MIN) return false;
+    const int w = im.larg, h = im.alt;
+    // Large pictures are handled in bands of rows on the worker pool; every step gives the same
+    // result as a single pass.
+    const int faixa = std::max(1, (1 << 18) / w);
+    std::atomic<int> menor{255};
+    trabalho::por_faixas(h, faixa, [&](int y0, int y1) {
+        menor_alfa(im.pixel(0, y0), static_cast<std::size_t>(y1 - y0) * w, menor);
+    });
+    if (menor.load() < ALFA_MIN) return false;
     if (!tem_rotulos) return false;
 
     if (modo != "sim" && _borda_branca(im) < BORDA_BRANCA_MIN) return false;
 
-    // Label the white mask, computed row by row from the pixels: runs of white pixels joined with
-    // the 4-neighbourhood, so neither a mask nor a label grid of the whole picture exists.
-    const int w = im.larg, h = im.alt;
+    // Label the white mask: runs of white pixels joined with the 4-neighbourhood, so no label grid
+    // of the whole picture exists. The mask is made in bands; the labelling joins rows in one pass.
     const double total = static_cast<double>(n);
     corridas::Rotulos r;
-    corridas::rotular(
-        w, h,
-        [&im, w](int y, std::uint8_t* l) {
-            const std::uint8_t* p = im.pixel(0, y);
-            for (int x = 0; x < w; ++x)
-                l[x] = branco(p + 4 * x);
-        },
-        r);
+    {
+        std::vector<std::uint8_t> mascara(n);
+        trabalho::por_faixas(h, faixa, [&](int y0, int y1) {
+            mascara_branca(im.pixel(0, y0), mascara.data() + static_cast<std::size_t>(y0) * w,
+                           static_cast<std::size_t>(y1 - y0) * w);
+        });
+        corridas::rotular(
+            w, h,
+            [&mascara, w](int y, std::uint8_t* l) {
+                std::memcpy(l, mascara.data() + static_cast<std::size_t>(y) * w,
+                            static_cast<std::size_t>(w));
+            },
+            r);
+    }
     std::size_t brancos = 0;
     for (const auto& c : r.corridas)
         brancos += static_cast<std::size_t>(c.x1 - c.x0);
@@ -80,19 +126,18 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos,
     for (std::size_t k = r.linha[h - 1]; k < r.linha[h]; ++k)
         borda[r.raiz(static_cast<std::int32_t>(k))] = 1;
 
-    std::vector<std::uint8_t> a(n, 255);
-    std::size_t fundo = 0;
-    for (int y = 0; y < h; ++y)
-        for (std::size_t k = r.linha[y]; k < r.linha[y + 1]; ++k) {
-            if (!borda[r.raiz(static_cast<std::int32_t>(k))]) continue;
-            const auto& c = r.corridas[k];
-            std::uint8_t* l = a.data() + static_cast<std::size_t>(y) * w;
-            std::fill(l + c.x0, l + c.x1, std::uint8_t{0});
-            fundo += static_cast<std::size_t>(c.x1 - c.x0);
-        }
+    // Each run's root is final now: mark the background runs, then the rows go in bands.
+    for (std::size_t k = 0; k < r.corridas.size(); ++k)
+        borda[k] = borda[r.raiz(static_cast<std::int32_t>(k))];
+    std::vector<std::uint8_t> a(n);
+    std::atomic<std::size_t> fundo{0};
+    trabalho::por_faixas(h, faixa, [&](int y0, int y1) {
+        fundo +=
+            preencher_alfa(a.data(), w, y0, y1, r.linha.data(), r.corridas.data(), borda.data());
+    });
     r = {};
     liberar(borda);
-    const double parte = static_cast<double>(fundo) / total;
+    const double parte = static_cast<double>(fundo.load()) / total;
     if (parte < FUNDO_MIN || parte > MAX_FUNDO_REMOVIDO) return false;
 
     a = minimo_3x3(a, w, h);
@@ -101,9 +146,11 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos,
 }
 
 void trocar_alfa(Imagem& im, const std::vector<std::uint8_t>& alfa) {
-    std::uint8_t* p = im.px.data();
-    for (std::size_t i = 0; i < alfa.size(); ++i)
-        p[4 * i + 3] = alfa[i];
+    const int w = im.larg;
+    trabalho::por_faixas(im.alt, std::max(1, (1 << 18) / w), [&](int y0, int y1) {
+        trocar_alfa_faixa(im.pixel(0, y0), alfa.data() + static_cast<std::size_t>(y0) * w,
+                          static_cast<std::size_t>(y1 - y0) * w);
+    });
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "images/kernels.h"
 
 #include "images/corridas.h"
+#include "images/trabalho.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 
 #ifdef __SSE2__
@@ -16,6 +18,11 @@ namespace {
 // ---- Lanczos resampling -------------------------------------------------------------------------
 
 constexpr double LANCZOS_A = 3.0;
+
+// Rows of `larg` pixels that make a band worth handing to another thread.
+constexpr int linhas_por_faixa(int larg) {
+    return std::max(1, (1 << 18) / std::max(1, larg));
+}
 
 // Four floats in one register (GCC and Clang vector extension): one premultiplied pixel.
 typedef float v4 __attribute__((vector_size(16)));
@@ -115,166 +122,16 @@ void premultiplicar(const std::uint8_t* s, v4* d, int n) {
     }
 }
 
-// Rounded half up and clamped to 0..255 (values are finite and far inside int range). The clamp
-// is done on integers so that loops over it vectorise.
-inline std::uint8_t byte_arredondado(float v) {
-    const std::int32_t i = static_cast<std::int32_t>(v + 0.5f);
-    return static_cast<std::uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
-}
-
-} // namespace
-
-Imagem redimensionar(const Imagem& im, int larg, int alt) {
-    if (larg <= 0 || alt <= 0 || im.vazia()) return Imagem{};
-    if (larg == im.larg && alt == im.alt) return im;
-
-    const Pesos ph = calcular_pesos(im.larg, larg);
-    const Pesos pv = calcular_pesos(im.alt, alt);
-
-    // Rows of the source that the vertical pass reads.
-    const int y0 = pv.inicio.front();
-    const int y1 = pv.inicio.back() + pv.n.back();
-
-    // Horizontal pass into premultiplied float rows (colour times alpha, and alpha), so that the
-    // colour of transparent pixels carries no weight. One pixel is one 4-float vector; the weights
-    // are stored broadcast so that each tap is one multiply and one add.
-    std::vector<v4> wh(ph.w.size());
-    for (std::size_t i = 0; i < wh.size(); ++i)
-        wh[i] = v4{1, 1, 1, 1} * ph.w[i];
-    std::vector<v4> meio(static_cast<std::size_t>(y1 - y0) * larg);
-    std::vector<v4> linha(im.larg);
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* s = im.pixel(0, y);
-        premultiplicar(s, linha.data(), im.larg);
-        v4* d = meio.data() + static_cast<std::size_t>(y - y0) * larg;
-        for (int x = 0; x < larg; ++x) {
-            const v4* w = wh.data() + static_cast<std::size_t>(x) * ph.largura;
-            const v4* p = linha.data() + ph.inicio[x];
-            const int n = ph.n[x];
-            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
-            int k = 0;
-            for (; k + 3 < n; k += 4) {
-                s0 += w[k] * p[k];
-                s1 += w[k + 1] * p[k + 1];
-                s2 += w[k + 2] * p[k + 2];
-                s3 += w[k + 3] * p[k + 3];
-            }
-            for (; k < n; ++k)
-                s0 += w[k] * p[k];
-            d[x] = (s0 + s1) + (s2 + s3);
-        }
-    }
-
-    // Vertical pass, then back to straight colour.
-    Imagem out(larg, alt);
-    std::vector<v4> wv(pv.w.size());
-    for (std::size_t i = 0; i < wv.size(); ++i)
-        wv[i] = v4{1, 1, 1, 1} * pv.w[i];
-    for (int y = 0; y < alt; ++y) {
-        const v4* w = wv.data() + static_cast<std::size_t>(y) * pv.largura;
-        const v4* coluna = meio.data() + static_cast<std::size_t>(pv.inicio[y] - y0) * larg;
-        const int n = pv.n[y];
-        std::uint8_t* d = out.pixel(0, y);
-        for (int x = 0; x < larg; ++x) {
-            const v4* p = coluna + x;
-            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
-            int k = 0;
-            for (; k + 3 < n; k += 4) {
-                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
-                s1 += w[k + 1] * p[static_cast<std::size_t>(k + 1) * larg];
-                s2 += w[k + 2] * p[static_cast<std::size_t>(k + 2) * larg];
-                s3 += w[k + 3] * p[static_cast<std::size_t>(k + 3) * larg];
-            }
-            for (; k < n; ++k)
-                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
-            const v4 acc = (s0 + s1) + (s2 + s3);
-            const float a = acc[3];
-            if (a <= 0.0f) {
-                d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = d[4 * x + 3] = 0;
-                continue;
-            }
-            const float inv = 1.0f / a;
-            d[4 * x + 0] = byte_arredondado(acc[0] * inv);
-            d[4 * x + 1] = byte_arredondado(acc[1] * inv);
-            d[4 * x + 2] = byte_arredondado(acc[2] * inv);
-            d[4 * x + 3] = byte_arredondado(a);
-        }
-    }
-    return out;
-}
-
-Imagem espelhar(const Imagem& im) {
-    Imagem out(im.larg, im.alt);
-    for (int y = 0; y < im.alt; ++y) {
-        const std::uint8_t* s = im.pixel(0, y);
-        std::uint8_t* d = out.pixel(0, y);
-        for (int x = 0; x < im.larg; ++x)
-            std::memcpy(d + 4 * (im.larg - 1 - x), s + 4 * x, 4);
-    }
-    return out;
-}
-
-std::optional<Retangulo> caixa_visivel(const Imagem& im) {
-    int esq = im.larg, dir = -1, cima = -1, baixo = -1;
-    for (int y = 0; y < im.alt; ++y) {
-        const std::uint8_t* s = im.pixel(0, y);
-        int a = 0;
-        while (a < im.larg && s[4 * a + 3] == 0)
-            ++a;
-        if (a == im.larg) continue;
-        int b = im.larg - 1;
-        while (s[4 * b + 3] == 0)
-            --b;
-        if (cima < 0) cima = y;
-        baixo = y;
-        esq = std::min(esq, a);
-        dir = std::max(dir, b);
-    }
-    if (cima < 0) return std::nullopt;
-    return Retangulo{esq, cima, dir + 1, baixo + 1};
-}
-
-Imagem recortar(const Imagem& im, const Retangulo& r) {
-    const int esq = std::clamp(r.esq, 0, im.larg), dir = std::clamp(r.dir, 0, im.larg);
-    const int cima = std::clamp(r.cima, 0, im.alt), baixo = std::clamp(r.baixo, 0, im.alt);
-    if (dir <= esq || baixo <= cima) return Imagem{};
-    if (esq == 0 && cima == 0 && dir == im.larg && baixo == im.alt) return im;
-    Imagem out(dir - esq, baixo - cima);
-    const std::size_t bytes = static_cast<std::size_t>(out.larg) * 4;
-    for (int y = cima; y < baixo; ++y)
-        std::memcpy(out.pixel(0, y - cima), im.pixel(esq, y), bytes);
-    return out;
-}
-
-Imagem achatar(const Imagem& im) {
-    Imagem out(im.larg, im.alt);
-    const std::size_t n = im.pixels();
-    const std::uint8_t* s = im.px.data();
-    std::uint8_t* d = out.px.data();
-    for (std::size_t i = 0; i < n; ++i, s += 4, d += 4) {
-        if (s[3] >= LIMIAR_ALPHA) {
-            d[0] = s[0], d[1] = s[1], d[2] = s[2];
-        } else {
-            d[0] = COR_CHAVE_RGB[0], d[1] = COR_CHAVE_RGB[1], d[2] = COR_CHAVE_RGB[2];
-        }
-        d[3] = 255;
-    }
-    return out;
-}
-
-// Pixels beyond the edge are left out of the neighbourhood, which for a minimum is the same as
-// repeating the edge pixels. Separable: the minimum over a rectangle is the minimum of row minima.
-std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, int h) {
-    std::vector<std::uint8_t> out(g.size());
-    if (w <= 0 || h <= 0) return out;
+// Rows [y0, y1) of the 3x3 minimum.
+void minimo_faixa(const std::uint8_t* g, std::uint8_t* out, int w, int h, int y0, int y1) {
     std::vector<std::uint8_t> linha(w);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* c = g.data() + static_cast<std::size_t>(y) * w;
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* c = g + static_cast<std::size_t>(y) * w;
         const std::uint8_t* a = y > 0 ? c - w : c;
         const std::uint8_t* b = y + 1 < h ? c + w : c;
         for (int x = 0; x < w; ++x)
             linha[x] = std::min({a[x], c[x], b[x]});
-        std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * w;
         if (w == 1) {
             d[0] = linha[0];
             continue;
@@ -284,40 +141,20 @@ std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, 
             d[x] = std::min({linha[x - 1], linha[x], linha[x + 1]});
         d[w - 1] = std::min(linha[w - 2], linha[w - 1]);
     }
-    return out;
 }
 
-// Exact separable Gaussian, truncated at ceil(4 sigma) with the weights normalised to sum 1.
-// Pixels beyond the edge repeat the edge pixel, so a constant grid stays constant. Each pass adds
-// mirrored taps pairwise, which keeps the result exactly mirror-symmetric.
-//
-// Where the whole (2r + 1) x (2r + 1) window of a pixel holds one value the result is that value,
-// so only spans of pixels near a change are computed; they go through the same element-wise loops
-// as a full pass would, so every output is identical to the full computation.
-std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g, int w, int h,
-                                             double sigma) {
-    if (w <= 0 || h <= 0 || !(sigma > 0.0) || g.size() != static_cast<std::size_t>(w) * h) return g;
-    const int r = static_cast<int>(std::ceil(4.0 * sigma));
-    std::vector<double> pd(r + 1);
-    double soma = 0;
-    for (int k = 0; k <= r; ++k) {
-        pd[k] = std::exp(-(k * k) / (2.0 * sigma * sigma));
-        soma += k == 0 ? pd[k] : 2 * pd[k];
-    }
-    std::vector<float> p(r + 1);
-    for (int k = 0; k <= r; ++k)
-        p[k] = static_cast<float>(pd[k] / soma);
-
-    std::vector<std::uint8_t> out(g.size());
+// Rows [y0, y1) of the blur: `p` holds the r + 1 weights from the centre out.
+void desfoque_faixa(const std::uint8_t* g, std::uint8_t* out, int w, int h, int r, const float* p,
+                    int y0, int y1) {
     std::vector<const std::uint8_t*> linhas(2 * r + 1);
     std::vector<float> col(static_cast<std::size_t>(w) + 2 * r); // vertical result, edge-padded
     std::vector<float> soma_h(w);
     std::vector<std::uint8_t> muda(static_cast<std::size_t>(w) + 1);
-    for (int y = 0; y < h; ++y) {
+    for (int y = y0; y < y1; ++y) {
         for (int k = -r; k <= r; ++k)
-            linhas[k + r] = g.data() + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
+            linhas[k + r] = g + static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w;
         const std::uint8_t* l0 = linhas[r];
-        std::uint8_t* d = out.data() + static_cast<std::size_t>(y) * w;
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * w;
 
         // muda[x]: column x's vertical window is not uniform, or the value changes from x to x + 1.
         for (int x = 0; x < w; ++x)
@@ -376,6 +213,216 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
             x = fim_saida;
         }
     }
+}
+
+// Source rows [y0, y1) of the horizontal pass, into `meio` from its first row on.
+void horizontal_faixa(const Imagem& im, int y0, int y1, const v4* wh, int largura,
+                      const int* inicio, const int* taps, v4* meio, int larg) {
+    std::vector<v4> linha(im.larg);
+    for (int y = y0; y < y1; ++y) {
+        premultiplicar(im.pixel(0, y), linha.data(), im.larg);
+        v4* d = meio + static_cast<std::size_t>(y - y0) * larg;
+        for (int x = 0; x < larg; ++x) {
+            const v4* w = wh + static_cast<std::size_t>(x) * largura;
+            const v4* p = linha.data() + inicio[x];
+            const int n = taps[x];
+            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 += w[k] * p[k];
+                s1 += w[k + 1] * p[k + 1];
+                s2 += w[k + 2] * p[k + 2];
+                s3 += w[k + 3] * p[k + 3];
+            }
+            for (; k < n; ++k)
+                s0 += w[k] * p[k];
+            d[x] = (s0 + s1) + (s2 + s3);
+        }
+    }
+}
+
+// Output rows [b0, b1) of the vertical pass: `meio` holds the horizontal pass from source row y0,
+// `wv` the broadcast weights, `largura` apart; rows of `larg` RGBA pixels go to `out`.
+void vertical_faixa(const v4* meio, int y0, int larg, const v4* wv, int largura, const int* inicio,
+                    const int* taps, std::uint8_t* out, int b0, int b1) {
+    for (int y = b0; y < b1; ++y) {
+        const v4* w = wv + static_cast<std::size_t>(y) * largura;
+        const v4* coluna = meio + static_cast<std::size_t>(inicio[y] - y0) * larg;
+        const int n = taps[y];
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * larg * 4;
+        for (int x = 0; x < larg; ++x) {
+            const v4* p = coluna + x;
+            v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+                s1 += w[k + 1] * p[static_cast<std::size_t>(k + 1) * larg];
+                s2 += w[k + 2] * p[static_cast<std::size_t>(k + 2) * larg];
+                s3 += w[k + 3] * p[static_cast<std::size_t>(k + 3) * larg];
+            }
+            for (; k < n; ++k)
+                s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
+            const v4 acc = (s0 + s1) + (s2 + s3);
+            const float a = acc[3];
+            if (a <= 0.0f) {
+                d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = d[4 * x + 3] = 0;
+                continue;
+            }
+            const float inv = 1.0f / a;
+            d[4 * x + 0] = byte_arredondado(acc[0] * inv);
+            d[4 * x + 1] = byte_arredondado(acc[1] * inv);
+            d[4 * x + 2] = byte_arredondado(acc[2] * inv);
+            d[4 * x + 3] = byte_arredondado(a);
+        }
+    }
+}
+
+} // namespace
+
+Imagem redimensionar(const Imagem& im, int larg, int alt) {
+    if (larg <= 0 || alt <= 0 || im.vazia()) return Imagem{};
+    if (larg == im.larg && alt == im.alt) return im;
+
+    const Pesos ph = calcular_pesos(im.larg, larg);
+    const Pesos pv = calcular_pesos(im.alt, alt);
+
+    // Rows of the source that the vertical pass reads.
+    const int y0 = pv.inicio.front();
+    const int y1 = pv.inicio.back() + pv.n.back();
+
+    // Horizontal pass into premultiplied float rows (colour times alpha, and alpha), so that the
+    // colour of transparent pixels carries no weight. One pixel is one 4-float vector; the weights
+    // are stored broadcast so that each tap is one multiply and one add.
+    std::vector<v4> wh(ph.w.size());
+    for (std::size_t i = 0; i < wh.size(); ++i)
+        wh[i] = v4{1, 1, 1, 1} * ph.w[i];
+    std::vector<v4> meio(static_cast<std::size_t>(y1 - y0) * larg);
+    // Rows are independent in both passes: a large picture is split into bands of rows.
+    trabalho::por_faixas(y1 - y0, linhas_por_faixa(im.larg), [&](int b0, int b1) {
+        horizontal_faixa(im, y0 + b0, y0 + b1, wh.data(), ph.largura, ph.inicio.data(), ph.n.data(),
+                         meio.data() + static_cast<std::size_t>(b0) * larg, larg);
+    });
+
+    // Vertical pass, then back to straight colour.
+    Imagem out(larg, alt);
+    std::vector<v4> wv(pv.w.size());
+    for (std::size_t i = 0; i < wv.size(); ++i)
+        wv[i] = v4{1, 1, 1, 1} * pv.w[i];
+    trabalho::por_faixas(alt, linhas_por_faixa(larg * std::max(1, pv.largura / 8)),
+                         [&](int b0, int b1) {
+                             vertical_faixa(meio.data(), y0, larg, wv.data(), pv.largura,
+                                            pv.inicio.data(), pv.n.data(), out.px.data(), b0, b1);
+                         });
+    return out;
+}
+
+Imagem espelhar(const Imagem& im) {
+    Imagem out(im.larg, im.alt);
+    for (int y = 0; y < im.alt; ++y) {
+        const std::uint8_t* s = im.pixel(0, y);
+        std::uint8_t* d = out.pixel(0, y);
+        for (int x = 0; x < im.larg; ++x)
+            std::memcpy(d + 4 * (im.larg - 1 - x), s + 4 * x, 4);
+    }
+    return out;
+}
+
+std::optional<Retangulo> caixa_visivel(const Imagem& im) {
+    // Each band of rows finds its own box; the boxes are merged.
+    std::mutex m;
+    int esq = im.larg, dir = -1, cima = -1, baixo = -1;
+    trabalho::por_faixas(im.alt, linhas_por_faixa(im.larg), [&](int y0, int y1) {
+        int e = im.larg, d = -1, c = -1, b = -1;
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* s = im.pixel(0, y);
+            int x0 = 0;
+            while (x0 < im.larg && s[4 * x0 + 3] == 0)
+                ++x0;
+            if (x0 == im.larg) continue;
+            int x1 = im.larg - 1;
+            while (s[4 * x1 + 3] == 0)
+                --x1;
+            if (c < 0) c = y;
+            b = y;
+            e = std::min(e, x0);
+            d = std::max(d, x1);
+        }
+        if (c < 0) return;
+        std::lock_guard trava(m);
+        cima = cima < 0 ? c : std::min(cima, c);
+        baixo = std::max(baixo, b);
+        esq = std::min(esq, e);
+        dir = std::max(dir, d);
+    });
+    if (cima < 0) return std::nullopt;
+    return Retangulo{esq, cima, dir + 1, baixo + 1};
+}
+
+Imagem recortar(const Imagem& im, const Retangulo& r) {
+    const int esq = std::clamp(r.esq, 0, im.larg), dir = std::clamp(r.dir, 0, im.larg);
+    const int cima = std::clamp(r.cima, 0, im.alt), baixo = std::clamp(r.baixo, 0, im.alt);
+    if (dir <= esq || baixo <= cima) return Imagem{};
+    if (esq == 0 && cima == 0 && dir == im.larg && baixo == im.alt) return im;
+    Imagem out(dir - esq, baixo - cima);
+    const std::size_t bytes = static_cast<std::size_t>(out.larg) * 4;
+    trabalho::por_faixas(out.alt, linhas_por_faixa(out.larg), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(out.pixel(0, y), im.pixel(esq, y + cima), bytes);
+    });
+    return out;
+}
+
+Imagem achatar(const Imagem& im) {
+    Imagem out(im.larg, im.alt);
+    const std::size_t n = im.pixels();
+    const std::uint8_t* s = im.px.data();
+    std::uint8_t* d = out.px.data();
+    for (std::size_t i = 0; i < n; ++i, s += 4, d += 4) {
+        if (s[3] >= LIMIAR_ALPHA) {
+            d[0] = s[0], d[1] = s[1], d[2] = s[2];
+        } else {
+            d[0] = COR_CHAVE_RGB[0], d[1] = COR_CHAVE_RGB[1], d[2] = COR_CHAVE_RGB[2];
+        }
+        d[3] = 255;
+    }
+    return out;
+}
+
+// Pixels beyond the edge are left out of the neighbourhood, which for a minimum is the same as
+// repeating the edge pixels. Separable: the minimum over a rectangle is the minimum of row minima.
+std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, int h) {
+    std::vector<std::uint8_t> out(g.size());
+    if (w <= 0 || h <= 0) return out;
+    trabalho::por_faixas(h, linhas_por_faixa(w * 4),
+                         [&](int y0, int y1) { minimo_faixa(g.data(), out.data(), w, h, y0, y1); });
+    return out;
+}
+
+// Exact separable Gaussian, truncated at ceil(4 sigma) with the weights normalised to sum 1.
+// Pixels beyond the edge repeat the edge pixel, so a constant grid stays constant. Each pass adds
+// mirrored taps pairwise, which keeps the result exactly mirror-symmetric.
+//
+// Where the whole (2r + 1) x (2r + 1) window of a pixel holds one value the result is that value,
+// so only spans of pixels near a change are computed; they go through the same element-wise loops
+// as a full pass would, so every output is identical to the full computation.
+std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g, int w, int h,
+                                             double sigma) {
+    if (w <= 0 || h <= 0 || !(sigma > 0.0) || g.size() != static_cast<std::size_t>(w) * h) return g;
+    const int r = static_cast<int>(std::ceil(4.0 * sigma));
+    std::vector<double> pd(r + 1);
+    double soma = 0;
+    for (int k = 0; k <= r; ++k) {
+        pd[k] = std::exp(-(k * k) / (2.0 * sigma * sigma));
+        soma += k == 0 ? pd[k] : 2 * pd[k];
+    }
+    std::vector<float> p(r + 1);
+    for (int k = 0; k <= r; ++k)
+        p[k] = static_cast<float>(pd[k] / soma);
+
+    std::vector<std::uint8_t> out(g.size());
+    trabalho::por_faixas(h, linhas_por_faixa(w * 2), [&](int y0, int y1) {
+        desfoque_faixa(g.data(), out.data(), w, h, r, p.data(), y0, y1);
+    });
     return out;
 }
 

@@ -10,6 +10,16 @@
 inline constexpr std::uint8_t COR_CHAVE_RGB[3] = {255, 0, 254};
 inline constexpr int LIMIAR_ALPHA = 128;
 
+// Rounded half up and clamped to 0..255. The float is clamped first: a colour divided by an alpha
+// sum near zero can lie far outside the int range. Both clamps are branch-free so that loops over
+// it vectorise; a NaN gives 0.
+inline std::uint8_t byte_arredondado(float v) {
+    v = v > -1.0f ? v : -1.0f;
+    v = v < 256.0f ? v : 256.0f;
+    const std::int32_t i = static_cast<std::int32_t>(v + 0.5f);
+    return static_cast<std::uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
+}
+
 // Lanczos (a = 3) resampling to larg x alt; the support widens by the reduction factor when
 // shrinking, colours are weighted by alpha.
 Imagem redimensionar(const Imagem& im, int larg, int alt);

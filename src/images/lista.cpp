@@ -1,17 +1,16 @@
 #include "images/lista.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "images/embutidas.h"
 #include "images/fundo.h"
 #include "images/kernels.h"
 #include "images/ordem_natural.h"
+#include "images/trabalho.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -116,46 +115,26 @@ std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& en
                                                   std::string_view modo, bool tem_rotulos,
                                                   int trabalhadores) {
     std::vector<std::optional<Imagem>> res(entradas.size());
-    std::atomic<std::size_t> proximo{0};
     Orcamento orcamento;
-    auto trabalhar = [&] {
-        for (std::size_t i; (i = proximo.fetch_add(1)) < entradas.size();) {
-            try {
-                // Checked before the header is read: opening a FIFO for reading would wait.
-                std::error_code ec;
-                const fs::file_status st = fs::status(entradas[i].caminho, ec);
-                if (ec || !fs::is_regular_file(st)) continue;
-                const std::uint64_t n = peso(entradas[i].caminho);
-                orcamento.tomar(n);
-                struct Devolve {
-                    Orcamento& o;
-                    std::uint64_t n;
-                    ~Devolve() { o.devolver(n); }
-                } devolve{orcamento, n};
-                res[i] = preparar_imagem(entradas[i].caminho, modo, tem_rotulos);
-            } catch (...) { // that entry alone drops out
-            }
-        }
-    };
-
-    unsigned n = trabalhadores > 0 ? static_cast<unsigned>(trabalhadores)
-                                   : std::thread::hardware_concurrency();
-    n = std::clamp<unsigned>(n, 1,
-                             static_cast<unsigned>(std::max<std::size_t>(1, entradas.size())));
-    std::vector<std::thread> fios;
-    if (n > 1) {
-        fios.reserve(n);
-        for (unsigned k = 0; k < n; ++k) {
-            try {
-                fios.emplace_back(trabalhar);
-            } catch (...) { // no more threads: the ones running share the work
-                break;
-            }
-        }
-    }
-    if (fios.empty()) trabalhar();
-    for (auto& f : fios)
-        f.join();
+    // An exception leaving an item (out of memory) drops that entry alone.
+    trabalho::repartir(entradas.size(),
+                       trabalhadores > 0 ? static_cast<unsigned>(trabalhadores) : 0,
+                       [&](std::size_t i, unsigned) {
+                           // Checked before the header is read: opening a FIFO for reading would
+                           // wait.
+                           std::error_code ec;
+                           const fs::file_status st = fs::status(entradas[i].caminho, ec);
+                           if (ec || !fs::is_regular_file(st)) return;
+                           const std::uint64_t n = peso(entradas[i].caminho);
+                           orcamento.tomar(n);
+                           struct Devolve {
+                               Orcamento& o;
+                               std::uint64_t n;
+                               ~Devolve() { o.devolver(n); }
+                           } devolve{orcamento, n};
+                           res[i] = preparar_imagem(entradas[i].caminho, modo, tem_rotulos);
+                       });
+    trabalho::devolver_memoria();
     return res;
 }
 

@@ -1,11 +1,10 @@
 #include <algorithm>
-#include <thread>
 
 #include "app/mascote.h"
 #include "desktop/telas.h"
 #include "images/kernels.h"
 #include "images/sprites.h"
-#include "images/tamanho_sprite.h"
+#include "images/trabalho.h"
 
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
@@ -18,40 +17,19 @@ int Mascote::_altura_alvo() {
 void Mascote::_montar_imagens() {
     const int h = _altura_alvo();
     const bool com_espelho = espelhar;
-    const std::size_t n = originais.size();
-
-    // Scaling and flattening are pure work: spread them over the cores. The sprites themselves
+    // Scaling and flattening are pure work, spread over the cores. The sprites themselves
     // belong to the toolkit and are made here on the UI thread.
-    std::vector<Imagem> novas_bases(n), chapadas(n), espelhadas(com_espelho ? n : 0);
-    auto preparar = [&](std::size_t k) {
-        const Imagem& o = originais[k];
-        const TamanhoSprite t = tamanho_sprite(o.larg, o.alt, h); // never wider than a window
-        novas_bases[k] = redimensionar(o, t.larg, t.alt);
-        chapadas[k] = achatar(novas_bases[k]);
-        if (com_espelho) espelhadas[k] = achatar(::espelhar(novas_bases[k]));
-    };
-    const std::size_t trabalhadores =
-        std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
-    if (trabalhadores <= 1) {
-        for (std::size_t k = 0; k < n; ++k)
-            preparar(k);
-    } else {
-        std::atomic<std::size_t> proximo{0};
-        std::vector<std::thread> fios;
-        for (std::size_t w = 0; w < trabalhadores; ++w)
-            fios.emplace_back([&] {
-                for (std::size_t k; (k = proximo.fetch_add(1)) < n;)
-                    preparar(k);
-            });
-        for (auto& f : fios)
-            f.join();
-    }
+    std::vector<SpritePronto> prontos = preparar_sprites(originais, h, com_espelho);
 
+    const std::size_t n = prontos.size();
     std::vector<ParSprite> novos(n);
+    std::vector<ImagemCompacta> novas_bases(n);
     int l = 0, a = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        novos[k].direita = plataforma::criar_sprite(chapadas[k]);
-        if (com_espelho) novos[k].esquerda = plataforma::criar_sprite(espelhadas[k]);
+        novos[k].direita = plataforma::criar_sprite(prontos[k].chapada);
+        if (com_espelho) novos[k].esquerda = plataforma::criar_sprite(prontos[k].espelhada);
+        novas_bases[k] = std::move(prontos[k].base);
+        prontos[k] = {};
         l = std::max(l, plataforma::largura(*novos[k].direita));
         a = std::max(a, plataforma::altura(*novos[k].direita));
     }
@@ -59,11 +37,13 @@ void Mascote::_montar_imagens() {
     img = std::move(novos);
     larg = l;
     alt = a;
+    trabalho::devolver_memoria();
 }
 
 void Mascote::_garantir_espelho(int i) {
     auto& par = img[static_cast<std::size_t>(i)];
-    if (!par.esquerda) par.esquerda = plataforma::criar_sprite(achatar(::espelhar(base[i])));
+    if (!par.esquerda)
+        par.esquerda = plataforma::criar_sprite(achatar(::espelhar(descompactar(base[i]))));
 }
 
 const plataforma::Sprite& Mascote::_atual() {

@@ -8,7 +8,8 @@ TamanhoSprite tamanho_sprite(int larg, int alt, int h, int lado_max) {
     lado_max = std::max(1, lado_max);
     const double lado = lado_max;
     // Doubles hold every product here exactly enough; ints would overflow for long strips.
-    double w = std::max(1.0, std::nearbyint(static_cast<double>(larg) * h / alt));
+    // Width = larg x (h / alt), halves to even: the factor first, as every sprite size is made.
+    double w = std::max(1.0, std::nearbyint(larg * (static_cast<double>(h) / alt)));
     double a = h;
     if (w > lado || a > lado) {
         const double f = std::min(lado / w, lado / a);

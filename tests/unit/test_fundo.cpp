@@ -224,3 +224,27 @@ TEST(Fundo, ImagemMalFormadaFicaComoEsta) {
     im.px.resize(im.px.size() - 4); // fewer bytes than its size says
     EXPECT_EQ(garantir_transparencia(im, "sim", true), im);
 }
+
+TEST(Fundo, ImagemAltaEmFaixasComoPequena) {
+    // Tall enough to be handled in bands of rows: edges, an enclosed eye and a joined room that
+    // sit on band boundaries give the small picture's profile and labels.
+    Imagem im = cheia(100, 8000, 255, 255, 255);
+    pintar(im, 10, 2666, 90, 7990, 30, 40, 50);
+    pintar(im, 40, 3300, 60, 3360, 255, 255, 255); // eye
+    pintar(im, 40, 5320, 60, 5400, 255, 255, 255); // room ...
+    pintar(im, 0, 5340, 40, 5341, 255, 255, 255);  // ... joined to the frame by one row
+    const Imagem r = garantir_transparencia(im, "auto", true);
+    const int perfil[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 43, 212, 254, 255, 255};
+    for (int k = 0; k < 15; ++k) {
+        EXPECT_EQ(alfa(r, 50, 2656 + k), perfil[k]) << k;
+        EXPECT_EQ(alfa(r, 50, 7999 - k), perfil[k]) << k;
+        EXPECT_EQ(alfa(r, k, 4000), perfil[k]) << k;
+        EXPECT_EQ(alfa(r, 99 - k, 6000), perfil[k]) << k;
+    }
+    for (int y : {3300, 3333, 3359})
+        EXPECT_EQ(alfa(r, 50, y), 255) << "eye " << y;
+    for (int y : {5325, 5333, 5395})
+        EXPECT_EQ(alfa(r, 50, y), 0) << "room " << y;
+    EXPECT_EQ(alfa(r, 50, 1000), 0);
+    EXPECT_EQ(alfa(r, 50, 5000), 255);
+}

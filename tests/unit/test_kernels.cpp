@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -141,6 +143,52 @@ TEST(Redimensionar, OscilacaoEhCortadaSemDarAVolta) {
 
 // ---- mirror, box, crop, flatten
 // -------------------------------------------------------------------
+
+TEST(Redimensionar, SomaDeAlfaQuaseNulaSatura) {
+    // Lobes of opposite sign leave an alpha sum of about 1e-7 under output pixel 4, so its colour
+    // divided by it lies far outside the int range: it must saturate, not wrap.
+    Imagem im(5, 2);
+    const std::uint8_t v[] = {1,  0,   255, 1, 255, 0,   0,   0, 0,   178, 1,   0,   183, 180,
+                              0,  255, 255, 1, 1,   255, 255, 1, 244, 255, 255, 255, 255, 0,
+                              21, 0,   255, 0, 135, 158, 0,   1, 194, 1,   77,  1};
+    std::copy(std::begin(v), std::end(v), im.px.begin());
+    const Imagem out = redimensionar(im, 9, 1);
+    ASSERT_EQ(out.larg, 9);
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "the weights come from the C library's sin and cos, whose last bits differ here";
+#endif
+    EXPECT_EQ(px(out, 4, 0), (std::vector<int>{0, 255, 0, 0}));
+    EXPECT_EQ(px(out, 3, 0), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(px(out, 5, 0), (std::vector<int>{167, 219, 9, 74}));
+}
+
+TEST(ByteArredondado, ArredondaESaturaQualquerFloat) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Caso {
+        float v;
+        int esperado;
+    } casos[] = {
+        {0.0f, 0},     {0.49f, 0},    {0.5f, 1},     {127.5f, 128}, {254.49f, 254},
+        {254.5f, 255}, {255.0f, 255}, {255.9f, 255}, {256.0f, 255}, {-0.49f, 0},
+        {-0.6f, 0},    {-1.0f, 0},    {-300.0f, 0},  {3.5e9f, 255}, {-3.5e9f, 0},
+        {1e30f, 255},  {-1e30f, 0},   {inf, 255},    {-inf, 0},     {std::nanf(""), 0},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(byte_arredondado(c.v), c.esperado) << c.v;
+}
+
+TEST(Redimensionar, ImagemGrandeEmFaixasIgualAPequena) {
+    // Rows are computed independently: a tall picture (split into bands) gives, in the rows that
+    // read only its top part, what that top part alone gives (one band).
+    const Imagem alta = aleatoria(300, 2400, 11);
+    Imagem topo(300, 240);
+    std::copy(alta.px.begin(), alta.px.begin() + static_cast<std::ptrdiff_t>(topo.px.size()),
+              topo.px.begin());
+    const Imagem a = redimensionar(alta, 517, 4800), b = redimensionar(topo, 517, 480);
+    for (int y = 0; y < 470; ++y)
+        ASSERT_EQ(0, std::memcmp(a.pixel(0, y), b.pixel(0, y), 517 * 4)) << y;
+}
 
 TEST(Espelhar, TrocaEsquerdaEDireita) {
     const Imagem im = aleatoria(5, 3, 9);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "images/kernels.h"
 #include "images/sprites.h"
 
 TEST(AlturaAlvo, Cases) {
@@ -29,4 +32,73 @@ TEST(LarguraEscalada, HalvesToEvenAndAtLeastOne) {
     };
     for (const auto& c : casos)
         EXPECT_EQ(largura_escalada(c.w, c.h, c.alvo), c.esperado) << c.w << "x" << c.h;
+}
+
+namespace {
+
+Imagem quadro(int w, int h, unsigned semente) {
+    std::mt19937 rng(semente);
+    Imagem im(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = im.pixel(x, y);
+            const bool dentro = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < w * h / 5;
+            p[0] = static_cast<std::uint8_t>(x * 255 / w);
+            p[1] = static_cast<std::uint8_t>(rng() % 4 + 100);
+            p[2] = static_cast<std::uint8_t>(y);
+            p[3] = dentro ? 255 : (x + y) % 9 == 0 ? 140 : 0;
+        }
+    return im;
+}
+
+} // namespace
+
+TEST(PrepararSprites, IgualAoCalculoDireto) {
+    std::vector<Imagem> originais = {quadro(368, 420, 1), quadro(1000, 700, 2), quadro(3, 90, 3),
+                                     quadro(1200, 1500, 4)};
+    for (int h : {80, 192, 420}) {
+        std::vector<ImagemCompacta> compactas;
+        for (const auto& o : originais)
+            compactas.push_back(compactar(o));
+        for (bool espelho : {false, true}) {
+            for (unsigned trab : {0u, 1u, 3u}) {
+                const auto r = preparar_sprites(compactas, h, espelho, trab);
+                ASSERT_EQ(r.size(), originais.size());
+                for (std::size_t k = 0; k < r.size(); ++k) {
+                    const Imagem& o = originais[k];
+                    const Imagem base = redimensionar(o, largura_escalada(o.larg, o.alt, h), h);
+                    EXPECT_EQ(r[k].chapada, achatar(base)) << h << " " << k;
+                    EXPECT_EQ(descompactar(r[k].base), base) << h << " " << k;
+                    if (espelho)
+                        EXPECT_EQ(r[k].espelhada, achatar(espelhar(base))) << h << " " << k;
+                    else
+                        EXPECT_TRUE(r[k].espelhada.vazia());
+                }
+            }
+        }
+    }
+}
+
+TEST(PrepararSprites, UmOriginalDanificadoNaoAfetaOsOutros) {
+    std::vector<ImagemCompacta> c = {compactar(quadro(100, 100, 5)), compactar(quadro(50, 80, 6))};
+    c.insert(c.begin() + 1, ImagemCompacta{10, 10, {0x40}});
+    const auto r = preparar_sprites(c, 90, true);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_TRUE(r[1].chapada.vazia());
+    EXPECT_TRUE(r[1].espelhada.vazia());
+    EXPECT_EQ(r[0].chapada.alt, 90);
+    EXPECT_EQ(r[2].chapada.alt, 90);
+    EXPECT_EQ(r[2].chapada, achatar(redimensionar(quadro(50, 80, 6), 56, 90)));
+}
+
+TEST(CompactarTodas, VoltamIguaisENaOrdem) {
+    std::vector<Imagem> v;
+    for (unsigned k = 0; k < 37; ++k)
+        v.push_back(quadro(20 + static_cast<int>(k) * 7, 30 + static_cast<int>(k), k));
+    v.push_back(Imagem{});
+    const std::vector<Imagem> copia = v;
+    const auto c = compactar_todas(std::move(v));
+    ASSERT_EQ(c.size(), copia.size());
+    for (std::size_t k = 0; k < c.size(); ++k)
+        EXPECT_EQ(descompactar(c[k]), copia[k]) << k;
 }

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "images/compacta.h"
+
+namespace {
+
+Imagem feita(int w, int h, const std::function<std::uint32_t(int, int)>& cor) {
+    Imagem im(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = cor(x, y);
+            std::uint8_t* p = im.pixel(x, y);
+            p[0] = c >> 24, p[1] = c >> 16, p[2] = c >> 8, p[3] = c & 0xFF;
+        }
+    return im;
+}
+
+} // namespace
+
+TEST(Compacta, VoltaBitABit) {
+    std::mt19937 rng(3);
+    struct Caso {
+        std::string nome;
+        Imagem im;
+    } casos[] = {
+        {"1x1", feita(1, 1, [](int, int) { return 0x11223344u; })},
+        {"plana", feita(300, 200, [](int, int) { return 0xFFFFFFFFu; })},
+        {"zero", feita(70, 3, [](int, int) { return 0u; })},
+        {"ruido", feita(97, 41, [&](int, int) { return static_cast<std::uint32_t>(rng()); })},
+        {"pouco ruido", feita(64, 64, [&](int, int) { return rng() % 3 ? 0x102030FFu : 0u; })},
+        {"listras",
+         feita(129, 65, [](int x, int) { return x % 7 < 3 ? 0xFF0000FFu : 0x00FF00FFu; })},
+        {"coluna", feita(1, 5000, [](int, int y) { return y % 100 < 50 ? 1u : 2u; })},
+        {"linha", feita(20000, 1, [](int x, int) { return x < 19000 ? 9u : 10u; })},
+        {"elipse", feita(400, 300,
+                         [](int x, int y) {
+                             const double dx = (x - 200) / 150.0, dy = (y - 150) / 100.0;
+                             return dx * dx + dy * dy < 1 ? 0x1E5AA0FFu : 0u;
+                         })},
+        // Equal to the row above but not to the previous pixel, and the other way round.
+        {"xadrez", feita(33, 33, [](int x, int y) { return (x + y) % 2 ? 0xAu : 0xBu; })},
+        {"degrau", feita(50, 50, [](int x, int y) { return static_cast<std::uint32_t>(x * y); })},
+        {"só alfa muda",
+         feita(40, 40, [](int x, int y) { return 0xFFFFFF00u | ((x ^ y) & 1 ? 0u : 0xFFu); })},
+    };
+    for (const auto& c : casos) {
+        const ImagemCompacta z = compactar(c.im);
+        EXPECT_EQ(z.larg, c.im.larg) << c.nome;
+        EXPECT_EQ(z.alt, c.im.alt) << c.nome;
+        EXPECT_EQ(descompactar(z), c.im) << c.nome;
+    }
+}
+
+TEST(Compacta, ArteDeCoresPlanasFicaPequena) {
+    const Imagem im = feita(1000, 1000, [](int x, int y) {
+        return x < 60 || y < 60 || x > 940 || y > 940 ? 0xFFFFFFFFu : 0x1E5AA0FFu;
+    });
+    const ImagemCompacta z = compactar(im);
+    EXPECT_LT(z.dados.size(), 1000u); // 4 MB of pixels
+    EXPECT_EQ(descompactar(z), im);
+}
+
+TEST(Compacta, ORascunhoEReaproveitado) {
+    const Imagem a = feita(200, 100, [](int x, int) { return static_cast<std::uint32_t>(x); });
+    const Imagem b = feita(30, 20, [](int, int y) { return static_cast<std::uint32_t>(y); });
+    Imagem d;
+    ASSERT_TRUE(descompactar(compactar(a), d));
+    EXPECT_EQ(d, a);
+    ASSERT_TRUE(descompactar(compactar(b), d)); // smaller: no stale bytes left over
+    EXPECT_EQ(d, b);
+    EXPECT_TRUE(descompactar(ImagemCompacta{}, d));
+    EXPECT_TRUE(d.vazia());
+    EXPECT_TRUE(d.px.empty());
+}
+
+TEST(Compacta, DadosDanificadosNaoPassamDoFim) {
+    const Imagem im =
+        feita(50, 40, [](int x, int y) { return (x / 5 + y) % 3 ? 7u : 0xABCDEF01u; });
+    const ImagemCompacta z = compactar(im);
+    ASSERT_GT(z.dados.size(), 4u);
+    std::vector<ImagemCompacta> ruins;
+    ImagemCompacta curta = z;
+    curta.dados.pop_back(); // truncated
+    ruins.push_back(curta);
+    ImagemCompacta longa = z;
+    longa.dados.push_back(0); // trailing bytes
+    ruins.push_back(longa);
+    ImagemCompacta maior = z;
+    maior.alt += 1; // fewer pixels than the size says
+    ruins.push_back(maior);
+    ImagemCompacta menor = z;
+    menor.alt -= 1; // more pixels than the size says
+    ruins.push_back(menor);
+    ruins.push_back({2, 2, {0x40}});          // a run with no pixel before it
+    ruins.push_back({2, 2, {0x00, 1, 2, 3}}); // a literal cut short
+    ruins.push_back({2, 2, {0x80}});          // a copy from above on the first row
+    ruins.push_back({2, 2, {0xC0}});          // no such kind
+    ruins.push_back({2, 2, {0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}});
+    ruins.push_back({1, 1, {}});
+    for (std::size_t k = 0; k < ruins.size(); ++k) {
+        Imagem d = im;
+        EXPECT_FALSE(descompactar(ruins[k], d)) << k;
+        EXPECT_TRUE(d.vazia()) << k;
+        EXPECT_TRUE(d.px.empty()) << k;
+    }
+}
