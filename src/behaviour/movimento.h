@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <random>
 #include <string_view>
 
@@ -25,6 +26,11 @@ EstadoMovimento passo(EstadoMovimento e, std::string_view modo, double vel, doub
 // Initial position in the bounds: random x on the floor (anywhere in the bounds in vertical mode).
 EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
                                 int larg, int alt, std::mt19937_64& rng);
+// The same with x drawn across `lim` and y within `lim_em(x)`: the bounds where the mascot
+// stands once it is at x, whose floor may differ from the one `lim` has.
+EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
+                                const std::function<Retangulo(double)>& lim_em, int larg, int alt,
+                                std::mt19937_64& rng);
 
 // Gap between the bottom of the mascot and the floor `b` after a drop at `y`.
 double folga_apos_soltar(int b, int alt, double y);

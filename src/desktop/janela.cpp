@@ -4,10 +4,14 @@
 #include "desktop/telas.h"
 
 Retangulo Mascote::_limites() {
-    if (auto p = preso.ler(); *p) return **p;
     const auto [px, py] = _ponto_referencia();
+    return _limites_em(px, py);
+}
+
+Retangulo Mascote::_limites_em(double px, double py) {
+    if (auto p = preso.ler(); *p) return **p;
     const std::string monitor = cfg.opcao("monitor", {"todos", "preso"});
-    return limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_util(px, py));
+    return limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
 }
 
 void Mascote::_janela() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "controls/menu.h"
 #include "desktop/retangulo.h"
@@ -119,6 +120,10 @@ bool postar(std::function<void()> f);
 std::optional<Retangulo> tela_virtual();
 // Work area of the monitor that holds (x, y), else the nearest one; nullopt on failure.
 std::optional<Retangulo> area_trabalho(double x, double y);
+// Every monitor with its work area (never empty; a monitor's own geometry when nothing better
+// is known), primary first where the system says; empty when there is no screen at all.
+// Cheap: the motion loop asks every frame.
+std::vector<::Monitor> monitores();
 // The toolkit's screen size (width, height) for the fallbacks.
 std::pair<int, int> tamanho_tela();
 

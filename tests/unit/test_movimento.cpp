@@ -170,6 +170,33 @@ TEST(Inicial, OnTheFloorOrAnywhereWhenBouncing) {
     EXPECT_DOUBLE_EQ(e.x, 100); // too wide: the left edge
 }
 
+TEST(Inicial, FloorTakenWhereXWasDrawn) {
+    // Across a tall and a short monitor: y comes from the bounds at the drawn x.
+    const Retangulo todos{0, 0, 3200, 1040};
+    auto lim_em = [](double x) { return Retangulo{0, 0, 3200, x < 1920 ? 1040 : 720}; };
+    std::mt19937_64 rng(9);
+    int curtos = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto e = posicao_inicial({}, "horizontal", todos, lim_em, W, H, rng);
+        ASSERT_GE(e.x, 0);
+        ASSERT_LE(e.x, 3200 - W);
+        ASSERT_DOUBLE_EQ(e.y, (e.x < 1920 ? 1040 : 720) - H) << e.x;
+        curtos += e.x >= 1920;
+        e = posicao_inicial({}, "vertical", todos, lim_em, W, H, rng);
+        ASSERT_GE(e.y, 0);
+        ASSERT_LE(e.y, (e.x < 1920 ? 1040 : 720) - H) << e.x;
+    }
+    EXPECT_GT(curtos, 400); // x is still drawn across both
+    // The same draws as the one-rectangle form when the floor is the same everywhere.
+    std::mt19937_64 a(3), b(3);
+    for (int i = 0; i < 100; ++i) {
+        const auto p = posicao_inicial({}, "vertical", LIM, W, H, a);
+        const auto q = posicao_inicial({}, "vertical", LIM, [](double) { return LIM; }, W, H, b);
+        ASSERT_EQ(p.x, q.x);
+        ASSERT_EQ(p.y, q.y);
+    }
+}
+
 TEST(Soltar, GapAboveTheFloorOnly) {
     EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 1040 - 192 - 100), 100);
     EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 1040 - 192), 0);
