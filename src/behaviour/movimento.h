@@ -23,6 +23,12 @@ struct EstadoMovimento {
 EstadoMovimento passo(EstadoMovimento e, std::string_view modo, double vel, double folga,
                       const Retangulo& lim, int larg, int alt, std::mt19937_64& rng);
 
+// After a step has carried the corner to where the bounds `lim` hold (another monitor's floor):
+// y settles there at once, on the floor rule when walking, pulled up onto the floor otherwise,
+// so that not even one frame stands below a shorter monitor.
+EstadoMovimento assentar(EstadoMovimento e, std::string_view modo, double folga,
+                         const Retangulo& lim, int alt);
+
 // Initial position in the bounds: random x on the floor (anywhere in the bounds in vertical mode).
 EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
                                 int larg, int alt, std::mt19937_64& rng);

@@ -191,10 +191,36 @@ TEST(Inicial, FloorTakenWhereXWasDrawn) {
     std::mt19937_64 a(3), b(3);
     for (int i = 0; i < 100; ++i) {
         const auto p = posicao_inicial({}, "vertical", LIM, W, H, a);
-        const auto q = posicao_inicial({}, "vertical", LIM, [](double) { return LIM; }, W, H, b);
+        const auto q = posicao_inicial(
+            {}, "vertical", LIM, [](double) { return LIM; }, W, H, b);
         ASSERT_EQ(p.x, q.x);
         ASSERT_EQ(p.y, q.y);
     }
+}
+
+TEST(Assentar, OnTheNewFloorAtOnce) {
+    const Retangulo curto{0, 0, 3200, 720};
+    struct Caso {
+        const char* modo;
+        double y, folga, esperado;
+    } casos[] = {
+        {"horizontal", 1040 - H, 0, 720 - H},         // stepped onto the short monitor
+        {"horizontal", 1040 - H - 100, 100, 620 - H}, // the drop gap is kept
+        {"horizontal", 720 - H, 0, 720 - H},
+        {"horizontal", 720 - H, 900, 0}, // never above the top
+        {"aleatorio", 900, 0, 720 - H},  // below the floor: pulled up onto it
+        {"aleatorio", 100, 0, 100},      // above it: left alone
+        {"vertical", 900, 0, 900},       // x never moves in vertical mode
+    };
+    for (const Caso& c : casos) {
+        const auto e = assentar(estado(2000, c.y), c.modo, c.folga, curto, H);
+        EXPECT_DOUBLE_EQ(e.y, c.esperado) << c.modo << " " << c.y;
+        EXPECT_DOUBLE_EQ(e.x, 2000);
+    }
+    // Back onto the tall monitor: the walk goes down to its floor.
+    EXPECT_DOUBLE_EQ(assentar(estado(1900, 720 - H), "horizontal", 0, LIM, H).y, 1040 - H);
+    // Taller than the bounds: the top.
+    EXPECT_DOUBLE_EQ(assentar(estado(0, 500), "aleatorio", 0, {0, 0, 100, 100}, H).y, 0);
 }
 
 TEST(Soltar, GapAboveTheFloorOnly) {

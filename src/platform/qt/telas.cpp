@@ -54,9 +54,9 @@ bool vazio(const Retangulo& r) {
 // ---- the root window's work-area properties ---------------------------------------------------
 
 struct Atomos {
-    xcb_atom_t area = 0;     // _NET_WORKAREA
-    xcb_atom_t desktop = 0;  // _NET_CURRENT_DESKTOP
-    xcb_atom_t gtk = 0;      // _GTK_WORKAREAS_D<desktop> of the desktop last read
+    xcb_atom_t area = 0;    // _NET_WORKAREA
+    xcb_atom_t desktop = 0; // _NET_CURRENT_DESKTOP
+    xcb_atom_t gtk = 0;     // _GTK_WORKAREAS_D<desktop> of the desktop last read
 };
 
 struct Cache {
@@ -64,10 +64,10 @@ struct Cache {
     xcb_connection_t* dono = nullptr;
     xcb_window_t raiz = 0;
     Atomos at;
-    std::vector<Retangulo> gtk;          // per RandR monitor, in RandR's order
-    std::vector<Retangulo> randr;        // the RandR monitors' geometries, in their order
-    std::optional<Retangulo> area;       // _NET_WORKAREA of the current desktop
-    std::vector<Retangulo> telas;        // Qt's screens when the result was made
+    std::vector<Retangulo> gtk;    // per RandR monitor, in RandR's order
+    std::vector<Retangulo> randr;  // the RandR monitors' geometries, in their order
+    std::optional<Retangulo> area; // _NET_WORKAREA of the current desktop
+    std::vector<Retangulo> telas;  // Qt's screens when the result was made
     std::vector<::Monitor> resultado;
 };
 
@@ -89,8 +89,8 @@ xcb_atom_t atomo(xcb_connection_t* c, const std::string& nome) {
 std::vector<std::uint32_t> cardinais(xcb_connection_t* c, xcb_window_t raiz, xcb_atom_t a) {
     std::vector<std::uint32_t> v;
     if (!a) return v;
-    auto* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, raiz, a, XCB_ATOM_CARDINAL, 0, 4096), nullptr);
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, raiz, a, XCB_ATOM_CARDINAL, 0, 4096),
+                                     nullptr);
     if (!r) return v;
     if (r->format == 32 && r->type == XCB_ATOM_CARDINAL) {
         const auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
@@ -127,8 +127,8 @@ std::vector<Retangulo> monitores_randr(xcb_connection_t* c, xcb_window_t raiz) {
     if (!r) return v;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem;
          xcb_randr_monitor_info_next(&it))
-        v.push_back({it.data->x, it.data->y, it.data->x + it.data->width,
-                     it.data->y + it.data->height});
+        v.push_back(
+            {it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height});
     std::free(r);
     return v;
 }
@@ -177,8 +177,7 @@ void vigiar_raiz(Cache& k, xcb_connection_t* c) {
     static FiltroAreas filtro;
     QCoreApplication::instance()->installNativeEventFilter(&filtro);
     if (!k.raiz) return;
-    auto* a =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, k.raiz), nullptr);
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, k.raiz), nullptr);
     if (!a) return;
     const std::uint32_t mascara = a->your_event_mask;
     std::free(a);
@@ -227,8 +226,8 @@ std::vector<::Monitor> monitores() {
             const QRect g = s->geometry();
             if (g.width() <= 0 || g.height() <= 0) continue;
             const QRect a = s->availableGeometry();
-            v.push_back({retangulo(g), a.width() > 0 && a.height() > 0 ? retangulo(a)
-                                                                         : retangulo(g)});
+            v.push_back(
+                {retangulo(g), a.width() > 0 && a.height() > 0 ? retangulo(a) : retangulo(g)});
         }
         return v;
     }
