@@ -47,7 +47,6 @@ void Mascote::aplicar_camada() {
 
 void Mascote::_manter_atras() {
     if (encerrando) return;
-    if (plataforma::WINDOWS && !arrastando && *camada.ler() == "atras")
-        plataforma::empilhar(_hwnd(), true);
+    if (!arrastando) plataforma::manter_camada(root, *camada.ler() == "atras");
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }

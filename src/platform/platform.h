@@ -76,6 +76,11 @@ void mostrar(Janela& j, const Sprite& s, int x, int y);
 // Moves the window only (the per-frame path): one configure request, nothing else.
 void mover(Janela& j, int x, int y);
 void sempre_no_topo(Janela& j, bool ligado);
+// One run of the keep-behind timer (not during a drag). Behind: back under the other windows
+// (Win32: to the bottom; X11: just above the topmost desktop window, which may have appeared
+// since). In front: on X11, raised again when a managed window has come over it; nothing on
+// Win32, whose topmost band holds by itself.
+void manter_camada(Janela& j, bool atras);
 // Native handle (HWND, X11 window id).
 std::uintptr_t identificador(Janela& j);
 // Destroys the window; the event loop then returns. Safe to call twice.

@@ -79,6 +79,11 @@ bool definir_nao_ativar(std::uintptr_t h, bool ligado) {
     return true;
 }
 
+void manter_camada(Janela& j, bool atras) {
+    // In front the topmost band holds by itself.
+    if (atras) empilhar(identificador(j), true);
+}
+
 bool empilhar(std::uintptr_t h, bool atras) {
     HWND w = reinterpret_cast<HWND>(h);
     if (!w) return false;
