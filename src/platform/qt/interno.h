@@ -73,6 +73,10 @@ void rodar(const std::function<void()>& f) noexcept;
 // Ends the event loop now, or makes the next executar return at once when it is not running.
 void encerrar_laco();
 
+// Pops the menu up at (x, y) on the UI thread and runs the chosen item's action once it has
+// closed; nothing while another of our menus is open.
+void abrir_menu_em(std::shared_ptr<const Menu> menu, int x, int y);
+
 // Stacking of an override-redirect window (empilhamento.cpp).
 // Behind: just above the topmost desktop window, else at the bottom.
 void por_atras(xcb_connection_t* c, xcb_window_t id);
