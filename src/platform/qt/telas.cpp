@@ -239,12 +239,13 @@ std::vector<::Monitor> monitores() {
         vigiar_raiz(k, c);
         k.valido = true;
     } else if (!k.valido) {
-        k.valido = true; // before the reads: a change while reading invalidates again
+        k.valido = true;
         ler_propriedades(k, c);
     } else if (telas == k.telas) {
         return k.resultado;
+    } else if (!k.gtk.empty()) {
+        k.randr = monitores_randr(c, k.raiz); // the screens changed: so did RandR's list
     }
-    if (telas != k.telas && !k.gtk.empty()) k.randr = monitores_randr(c, k.raiz);
     k.telas = telas;
     k.resultado.clear();
     for (std::size_t i = 0; i < telas.size(); ++i)
