@@ -8,7 +8,7 @@ PACOTES=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev libpng-dev
-    libx11-dev libxext-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev
+    libx11-dev libxext-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev libxcb-randr0-dev
     # Windows cross build and its tests
     g++-mingw-w64-x86-64 wine wine64
     # sanitizers, fuzzing
@@ -18,6 +18,8 @@ PACOTES=(
     imagemagick dbus dbus-x11 python3 procps
     # the mascot on Wayland compositors through XWayland (e2e test_wayland)
     weston sway grim xwayland util-linux passwd
+    # a real desktop for the end-to-end tests: window manager, panel with a tray, desktop window
+    openbox lxqt-panel pcmanfm-qt
 )
 
 faltam=()

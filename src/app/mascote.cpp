@@ -66,9 +66,12 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     _montar_imagens();
 
     // Initial placement: on the floor (anywhere in the bounds when bouncing).
+    // x is drawn across the bounds seen from the virtual centre; the floor is then the one at x,
+    // so that the mascot never starts below a shorter monitor, where nothing shows it.
     const Retangulo lim = _limites();
+    auto lim_em = [this](double px) { return _limites_em(px, vy + vh / 2.0); };
     EstadoMovimento e{0, 0, direcao, dir_v, ang};
-    e = posicao_inicial(e, *movimento.ler(), lim, larg, alt, rng);
+    e = posicao_inicial(e, *movimento.ler(), lim, lim_em, larg, alt, rng);
     x = e.x;
     y = e.y;
     tem_posicao = true;

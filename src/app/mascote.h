@@ -82,6 +82,8 @@ class Mascote {
     // ---- operations, in order of declaration ----
     std::string t(std::string_view k) const;
     Retangulo _limites();
+    // The bounds for a top-left corner at (px, py).
+    Retangulo _limites_em(double px, double py);
     int _altura_alvo();
     void _montar_imagens();
     void _garantir_espelho(int i);

@@ -15,6 +15,12 @@ void Mascote::loop() {
         const Retangulo lim = _limites();
         EstadoMovimento e{x, y, direcao, dir_v, ang};
         e = passo(e, *modo, vel, folga, lim, larg, alt, rng);
+        // The floor where the corner has arrived, should the step have crossed onto a monitor
+        // of another height.
+        if (e.x != x && !preso.ler()->has_value()) {
+            const Retangulo depois = _limites_em(e.x, e.y);
+            if (depois != lim) e = assentar(e, *modo, folga, depois, alt);
+        }
         x = e.x;
         y = e.y;
         dir_v = e.dir_v;

@@ -74,10 +74,29 @@ EstadoMovimento passo(EstadoMovimento e, std::string_view modo, double vel, doub
     return e;
 }
 
+EstadoMovimento assentar(EstadoMovimento e, std::string_view modo, double folga,
+                         const Retangulo& lim, int alt) {
+    const double t = lim.cima;
+    const double ymax = static_cast<double>(lim.baixo) - alt;
+    if (modo == "horizontal")
+        e.y = ymax < t ? t : std::min(std::max(ymax - folga, t), ymax);
+    else if (modo != "vertical" && e.y > ymax)
+        e.y = std::max(ymax, t);
+    return e;
+}
+
 EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
                                 int larg, int alt, std::mt19937_64& rng) {
-    const int xmax = std::max(lim.esq, lim.dir - larg);
-    e.x = std::uniform_int_distribution<int>(lim.esq, xmax)(rng);
+    return posicao_inicial(
+        e, modo, lim, [&lim](double) { return lim; }, larg, alt, rng);
+}
+
+EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim_x,
+                                const std::function<Retangulo(double)>& lim_em, int larg, int alt,
+                                std::mt19937_64& rng) {
+    const int xmax = std::max(lim_x.esq, lim_x.dir - larg);
+    e.x = std::uniform_int_distribution<int>(lim_x.esq, xmax)(rng);
+    const Retangulo lim = lim_em(e.x);
     if (modo == "vertical") {
         const int ymax = std::max(lim.cima, lim.baixo - alt);
         e.y = std::uniform_int_distribution<int>(lim.cima, ymax)(rng);

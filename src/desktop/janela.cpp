@@ -4,10 +4,14 @@
 #include "desktop/telas.h"
 
 Retangulo Mascote::_limites() {
-    if (auto p = preso.ler(); *p) return **p;
     const auto [px, py] = _ponto_referencia();
+    return _limites_em(px, py);
+}
+
+Retangulo Mascote::_limites_em(double px, double py) {
+    if (auto p = preso.ler(); *p) return **p;
     const std::string monitor = cfg.opcao("monitor", {"todos", "preso"});
-    return limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_util(px, py));
+    return limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
 }
 
 void Mascote::_janela() {
@@ -43,7 +47,6 @@ void Mascote::aplicar_camada() {
 
 void Mascote::_manter_atras() {
     if (encerrando) return;
-    if (plataforma::WINDOWS && !arrastando && *camada.ler() == "atras")
-        plataforma::empilhar(_hwnd(), true);
+    if (!arrastando) plataforma::manter_camada(root, *camada.ler() == "atras");
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }

@@ -11,3 +11,10 @@ struct Retangulo {
     int altura() const { return baixo - cima; }
     bool operator==(const Retangulo&) const = default;
 };
+
+// One monitor: its whole geometry and the part of it that panels leave free.
+struct Monitor {
+    Retangulo geometria;
+    Retangulo area;
+    bool operator==(const Monitor&) const = default;
+};

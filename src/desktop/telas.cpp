@@ -19,6 +19,41 @@ Retangulo area_util(double x, double y) {
     return {0, 0, w, h - 48};
 }
 
+namespace {
+
+// Distance from v to the span [a, b) of whole pixels; 0 inside.
+long long distancia(int v, int a, int b) {
+    if (v < a) return static_cast<long long>(a) - v;
+    if (v >= b) return static_cast<long long>(v) - (static_cast<long long>(b) - 1);
+    return 0;
+}
+
+} // namespace
+
+std::optional<std::size_t> monitor_do_chao(std::span<const Monitor> ms, double x, double y) {
+    const int px = truncar(x), py = truncar(y);
+    std::optional<std::size_t> melhor;
+    long long melhor_dx = 0, melhor_dy = 0;
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        const Retangulo& g = ms[i].geometria;
+        const long long dx = distancia(px, g.esq, g.dir);
+        const long long dy = distancia(py, g.cima, g.baixo);
+        if (!melhor || dx < melhor_dx || (dx == melhor_dx && dy < melhor_dy)) {
+            melhor = i;
+            melhor_dx = dx;
+            melhor_dy = dy;
+        }
+    }
+    return melhor;
+}
+
+Retangulo area_chao(double x, double y) {
+    const std::vector<Monitor> ms = plataforma::monitores();
+    if (auto i = monitor_do_chao(ms, x, y)) return ms[*i].area;
+    const auto [w, h] = plataforma::tamanho_tela();
+    return {0, 0, w, h - 48};
+}
+
 Retangulo limites(const std::optional<Retangulo>& preso, std::string_view monitor,
                   const TelaVirtual& v, const Retangulo& area_ref) {
     if (preso) return *preso;

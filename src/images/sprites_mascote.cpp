@@ -11,7 +11,7 @@ int Mascote::_altura_alvo() {
     int alt_max = 0;
     for (const auto& o : originais)
         alt_max = std::max(alt_max, o.alt);
-    return altura_alvo(area_util(px, py), pct, alt_max);
+    return altura_alvo(area_chao(px, py), pct, alt_max);
 }
 
 void Mascote::_montar_imagens() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "controls/menu.h"
 #include "desktop/retangulo.h"
@@ -82,6 +83,11 @@ void mostrar(Janela& j, const Sprite& s, int x, int y);
 // Moves the window only (the per-frame path): one configure request, nothing else.
 void mover(Janela& j, int x, int y);
 void sempre_no_topo(Janela& j, bool ligado);
+// One run of the keep-behind timer (not during a drag). Behind: back under the other windows
+// (Win32: to the bottom; X11: just above the topmost desktop window, which may have appeared
+// since). In front: on X11, raised again when a managed window has come over it; nothing on
+// Win32, whose topmost band holds by itself.
+void manter_camada(Janela& j, bool atras);
 // Native handle (HWND, X11 window id).
 std::uintptr_t identificador(Janela& j);
 // Destroys the window; the event loop then returns. Safe to call twice.
@@ -126,6 +132,10 @@ bool postar(std::function<void()> f);
 std::optional<Retangulo> tela_virtual();
 // Work area of the monitor that holds (x, y), else the nearest one; nullopt on failure.
 std::optional<Retangulo> area_trabalho(double x, double y);
+// Every monitor with its work area (never empty; a monitor's own geometry when nothing better
+// is known), primary first where the system says; empty when there is no screen at all.
+// Cheap: the motion loop asks every frame.
+std::vector<::Monitor> monitores();
 // The toolkit's screen size (width, height) for the fallbacks.
 std::pair<int, int> tamanho_tela();
 

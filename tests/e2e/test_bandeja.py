@@ -112,6 +112,36 @@ class Bandeja(CasoE2E):
         self.assertEqual(p.valor("espelhamento"), "nao")
         self.assertEqual(p.valor("intervalo_min"), "0.000694")
 
+    def test_primary_click_opens_the_menu_at_the_point(self):
+        # A panel that does not show the menu itself (LXQt's) calls Activate on a left click.
+        p = self.com_bus(config=config_com(movimento="parado"))
+        p.iniciar()
+        base = p.janelas()
+        rc, linhas = hospedeiro(self.bus, "wait", "activate", "600", "400")
+        self.assertEqual(rc, 0, linhas)
+        novas = self.esperar(lambda: p.janelas() - base, msg="the menu shown")
+        self.assertEqual(len(novas), 1)
+        menu = int(next(iter(novas)))
+        info = self.tela.x(["xwininfo", "-id", str(menu)])
+        campos = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l)
+        self.assertEqual((int(campos["Absolute upper-left X"]),
+                          int(campos["Absolute upper-left Y"])), (600, 400))
+        # The same menu as the pop-up's: Movement > Vertical.
+        p.teclas("Down", "Right")
+        self.esperar(lambda: len(p.janelas() - base) == 2, msg="the submenu")
+        time.sleep(0.1)
+        p.teclas("Down", "Return")
+        self.esperar(lambda: p.valor("movimento") == "vertical", msg="vertical written")
+        self.esperar(lambda: not (p.janelas() - base), msg="the menu closed")
+        # Activate again once it is closed: it opens again; Escape closes it without acting.
+        rc, _ = hospedeiro(self.bus, "activate", "100", "100")
+        self.assertEqual(rc, 0)
+        self.esperar(lambda: p.janelas() - base, msg="the menu shown again")
+        time.sleep(0.1)
+        p.teclas("Escape")
+        self.esperar(lambda: not (p.janelas() - base), msg="the menu closed")
+        self.assertEqual(p.valor("movimento"), "vertical")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,7 @@
 #include "apoio.h"
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -123,6 +125,29 @@ xcb_window_t X::janela_cor(int x, int y, int w, int h, std::uint32_t rgb) {
                       std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       tela_->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, valores);
+    xcb_map_window(c_, win);
+    sincronizar();
+    return win;
+}
+
+xcb_window_t X::janela_comum(int x, int y, int w, int h, std::uint32_t rgb, bool desktop) {
+    const xcb_window_t win = xcb_generate_id(c_);
+    const std::uint32_t valores[] = {rgb, XCB_EVENT_MASK_BUTTON_PRESS};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, win, raiz(), std::int16_t(x), std::int16_t(y),
+                      std::uint16_t(w), std::uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      tela_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, valores);
+    if (desktop) {
+        auto atomo = [this](const char* n) {
+            auto* r = xcb_intern_atom_reply(
+                c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(n)), n), nullptr);
+            const xcb_atom_t a = r ? r->atom : 0;
+            free(r);
+            return a;
+        };
+        const xcb_atom_t tipo = atomo("_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t valor = atomo("_NET_WM_WINDOW_TYPE_DESKTOP");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, win, tipo, XCB_ATOM_ATOM, 32, 1, &valor);
+    }
     xcb_map_window(c_, win);
     sincronizar();
     return win;

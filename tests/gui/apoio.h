@@ -56,6 +56,9 @@ class X {
     Captura capturar(int x, int y, int w, int h);
     // A plain unmanaged window of one colour, mapped on top; it listens for button presses.
     xcb_window_t janela_cor(int x, int y, int w, int h, std::uint32_t rgb);
+    // The same as an ordinary (not override-redirect) window, as a window manager would manage
+    // it; `desktop`: typed _NET_WM_WINDOW_TYPE_DESKTOP, as a file manager's desktop is.
+    xcb_window_t janela_comum(int x, int y, int w, int h, std::uint32_t rgb, bool desktop = false);
     void destruir(xcb_window_t w);
     void levantar(xcb_window_t w);
     // Window position on the root, or false when the window is gone.

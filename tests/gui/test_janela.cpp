@@ -447,6 +447,81 @@ TEST_F(Janela_, BehindLayerChosenBeforeFirstShowIsApplied) {
     EXPECT_LT(std::find(p.begin(), p.end(), id()), std::find(p.begin(), p.end(), fundo));
 }
 
+TEST_F(Janela_, BehindStaysJustAboveTheTopmostDesktopWindow) {
+    auto posicao_na_pilha = [&](xcb_window_t a) {
+        const auto p = x.pilha();
+        return std::find(p.begin(), p.end(), a) - p.begin();
+    };
+    const xcb_window_t desktop = x.janela_comum(0, 0, 600, 500, 0x805020, true);
+    const xcb_window_t app = x.janela_comum(400, 400, 100, 100, 0x3030F0);
+    mostrar(*j, *sprite, 200, 200);
+    sempre_no_topo(*j, false);
+    const xcb_window_t w = id();
+    // Above the desktop, below the application window: the picture shows on the desktop.
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        return posicao_na_pilha(w) == posicao_na_pilha(desktop) + 1 &&
+               posicao_na_pilha(w) < posicao_na_pilha(app);
+    }));
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        const apoio::Captura cap = x.capturar(200, 200, LW, LH);
+        return cap.at(201, 200) == padrao(1, 0) && cap.at(202, 200) == padrao(2, 0) &&
+               cap.at(200, 200) == 0x805020u; // a hole shows the desktop
+    }));
+    // A desktop window that comes later, or is raised over us: the next run puts us above it.
+    const xcb_window_t desktop2 = x.janela_comum(0, 0, 700, 600, 0x205080, true);
+    ASSERT_GT(posicao_na_pilha(desktop2), posicao_na_pilha(w));
+    manter_camada(*j, true);
+    EXPECT_TRUE(
+        apoio::esperar_ate([&] { return posicao_na_pilha(w) == posicao_na_pilha(desktop2) + 1; }));
+    x.levantar(desktop);
+    manter_camada(*j, true);
+    EXPECT_TRUE(
+        apoio::esperar_ate([&] { return posicao_na_pilha(w) == posicao_na_pilha(desktop) + 1; }));
+    // Clicks on the picture reach us, not the desktop.
+    apoio::xdotool("mousemove 202 200 click 3");
+    EXPECT_TRUE(apoio::esperar_ate([&] { return menu.n == 1; }));
+    EXPECT_TRUE(x.cliques().empty());
+    // Without a desktop window: the bottom.
+    x.destruir(desktop);
+    x.destruir(desktop2);
+    manter_camada(*j, true);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) == 0; }));
+    x.destruir(app);
+}
+
+TEST_F(Janela_, InFrontRaisedAgainOverManagedWindowsNotOverPopups) {
+    auto posicao_na_pilha = [&](xcb_window_t a) {
+        const auto p = x.pilha();
+        return std::find(p.begin(), p.end(), a) - p.begin();
+    };
+    mostrar(*j, *sprite, 200, 200);
+    sempre_no_topo(*j, true);
+    const xcb_window_t w = id();
+    ASSERT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(fundo); }));
+    // An ordinary window mapped over us: raised again at once, without any timer.
+    const xcb_window_t app = x.janela_comum(150, 150, 200, 200, 0x3030F0);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(app); }));
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        const apoio::Captura cap = x.capturar(200, 200, LW, LH);
+        return cap.at(201, 200) == padrao(1, 0) && cap.at(200, 200) == 0x3030F0u;
+    }));
+    // Raised over us later (as a window manager raises the window it focuses): the same.
+    x.levantar(app);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(app); }));
+    // A pop-up (override-redirect, like a menu) stays above us, even after the periodic run.
+    const xcb_window_t popup = x.janela_cor(190, 190, 50, 50, 0xF0F030);
+    apoio::esperar(300);
+    manter_camada(*j, false);
+    apoio::esperar(200);
+    EXPECT_GT(posicao_na_pilha(popup), posicao_na_pilha(w));
+    x.destruir(popup);
+    // The periodic run also answers a window that came over us unnoticed.
+    x.levantar(app);
+    manter_camada(*j, false);
+    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(app); }));
+    x.destruir(app);
+}
+
 TEST_F(Janela_, IconFromIcoFileOrFalse) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

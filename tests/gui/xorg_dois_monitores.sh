@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one command on an Xorg server with two monitors of different heights side by side:
-# the dummy video driver with a 3520x1080 virtual screen, its output DUMMY0 at 1920x1080+0+0 and
-# a second RandR monitor of 1600x900 at +1920+0 beside it. (Xvfb ignores xrandr --setmonitor;
-# Xorg honours it, and Qt then reports two screens.) X coordinates start at 0, so no monitor
-# can lie left of or above the first one here.
+# the dummy video driver's output DUMMY0 in one 3200x1080 mode, split into two RandR monitors,
+# 1920x1080 at +0+0 and 1280x720 at +1920+0, so that the pointer reaches both. (Xvfb ignores
+# xrandr --setmonitor; Xorg honours it, and Qt then reports two screens.) The strip below the
+# short monitor is on the screen but on no monitor. X coordinates start at 0, so no monitor can
+# lie left of or above the first one here.
 # Needs root and xserver-xorg-video-dummy; exits 77 (skipped) when Xorg cannot run.
 # Usage: xorg_dois_monitores.sh command [args...]; exits with the command's status.
 set -u
@@ -35,7 +36,7 @@ Section "Screen"
     DefaultDepth 24
     SubSection "Display"
         Depth 24
-        Virtual 3520 1080
+        Virtual 3200 1080
     EndSubSection
 EndSection
 CONF
@@ -56,7 +57,10 @@ if [ -z "$n" ]; then
     exit 77
 fi
 export DISPLAY=":$n"
-xrandr --fb 3520x1080 --output DUMMY0 --mode 1920x1080 --pos 0x0 &&
-    xrandr --setmonitor DIREITA 1600/423x900/238+1920+0 none ||
+{ xrandr --newmode 3200x1080 288.00 3200 3248 3280 3360 1080 1083 1093 1100 &&
+    xrandr --addmode DUMMY0 3200x1080; } 2>/dev/null
+xrandr --output DUMMY0 --mode 3200x1080 --pos 0x0 &&
+    xrandr --setmonitor "*L" 1920/508x1080/286+0+0 DUMMY0 >/dev/null &&
+    xrandr --setmonitor R 1280/200x720/100+1920+0 none >/dev/null ||
     { echo "xrandr could not lay out the monitors" >&2; exit 1; }
 "$@"

@@ -16,6 +16,7 @@
 //               (check), the label, " >" for a submenu, " (disabled)"; " #id" with --ids.
 //   click PATH  sends "clicked" to the entry reached by labels from the top joined by "/", as in
 //               "Size/Larger" (a label that holds "/" itself, "Pause / Resume", is matched whole).
+//   activate X Y  calls Activate(X, Y) on the item, as a panel does on a primary click.
 //   wait-gone   waits until the item's service name has left the bus (the icon was stopped).
 //   serve       stays the watcher until the timeout ends, printing "registered NAME" as items
 //               register (exit status 0 at the timeout).
@@ -37,7 +38,7 @@ namespace {
 
 int uso() {
     std::fprintf(stderr, "usage: zelvik_hospedeiro_tray [--timeout SECONDS] [--ids] "
-                         "{wait|props|layout|click PATH|wait-gone|serve}...\n");
+                         "{wait|props|layout|click PATH|activate X Y|wait-gone|serve}...\n");
     return 2;
 }
 
@@ -115,6 +116,19 @@ int main(int argc, char** argv) {
             const QDBusMessage r = h.clicar(*item, n->id);
             if (r.type() != QDBusMessage::ReplyMessage) {
                 std::cerr << "Event failed: " << r.errorMessage().toStdString() << "\n";
+                return 1;
+            }
+        } else if (c == QLatin1String("activate")) {
+            if (i + 2 >= comandos.size()) return uso();
+            bool okx = false, oky = false;
+            const int x = comandos[++i].toInt(&okx), y = comandos[++i].toInt(&oky);
+            if (!okx || !oky) return uso();
+            if (!garantir_item()) return 1;
+            const QDBusMessage r = h.chamar(*item, QStringLiteral("/StatusNotifierItem"),
+                                            QStringLiteral("org.kde.StatusNotifierItem"),
+                                            QStringLiteral("Activate"), {x, y});
+            if (r.type() != QDBusMessage::ReplyMessage) {
+                std::cerr << "Activate failed: " << r.errorMessage().toStdString() << "\n";
                 return 1;
             }
         } else if (c == QLatin1String("wait-gone")) {

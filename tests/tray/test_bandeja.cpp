@@ -382,7 +382,8 @@ TEST_F(Bandeja, PropriedadesDoItem) {
     a.endStructure();
     EXPECT_EQ(titulo, "Zelvik");
 
-    // The clicks on the icon itself are accepted and do nothing.
+    // The clicks on the icon itself are accepted and run no action here (a primary click opens
+    // the menu on the UI thread, which this program has not: see the end-to-end tray test).
     for (const char* m : {"Activate", "ContextMenu", "SecondaryActivate"})
         EXPECT_EQ(
             h.chamar(s, "/StatusNotifierItem", "org.kde.StatusNotifierItem", m, {5, 7}).type(),

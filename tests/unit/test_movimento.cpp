@@ -170,6 +170,59 @@ TEST(Inicial, OnTheFloorOrAnywhereWhenBouncing) {
     EXPECT_DOUBLE_EQ(e.x, 100); // too wide: the left edge
 }
 
+TEST(Inicial, FloorTakenWhereXWasDrawn) {
+    // Across a tall and a short monitor: y comes from the bounds at the drawn x.
+    const Retangulo todos{0, 0, 3200, 1040};
+    auto lim_em = [](double x) { return Retangulo{0, 0, 3200, x < 1920 ? 1040 : 720}; };
+    std::mt19937_64 rng(9);
+    int curtos = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto e = posicao_inicial({}, "horizontal", todos, lim_em, W, H, rng);
+        ASSERT_GE(e.x, 0);
+        ASSERT_LE(e.x, 3200 - W);
+        ASSERT_DOUBLE_EQ(e.y, (e.x < 1920 ? 1040 : 720) - H) << e.x;
+        curtos += e.x >= 1920;
+        e = posicao_inicial({}, "vertical", todos, lim_em, W, H, rng);
+        ASSERT_GE(e.y, 0);
+        ASSERT_LE(e.y, (e.x < 1920 ? 1040 : 720) - H) << e.x;
+    }
+    EXPECT_GT(curtos, 400); // x is still drawn across both
+    // The same draws as the one-rectangle form when the floor is the same everywhere.
+    std::mt19937_64 a(3), b(3);
+    for (int i = 0; i < 100; ++i) {
+        const auto p = posicao_inicial({}, "vertical", LIM, W, H, a);
+        const auto q = posicao_inicial(
+            {}, "vertical", LIM, [](double) { return LIM; }, W, H, b);
+        ASSERT_EQ(p.x, q.x);
+        ASSERT_EQ(p.y, q.y);
+    }
+}
+
+TEST(Assentar, OnTheNewFloorAtOnce) {
+    const Retangulo curto{0, 0, 3200, 720};
+    struct Caso {
+        const char* modo;
+        double y, folga, esperado;
+    } casos[] = {
+        {"horizontal", 1040 - H, 0, 720 - H},         // stepped onto the short monitor
+        {"horizontal", 1040 - H - 100, 100, 620 - H}, // the drop gap is kept
+        {"horizontal", 720 - H, 0, 720 - H},
+        {"horizontal", 720 - H, 900, 0}, // never above the top
+        {"aleatorio", 900, 0, 720 - H},  // below the floor: pulled up onto it
+        {"aleatorio", 100, 0, 100},      // above it: left alone
+        {"vertical", 900, 0, 900},       // x never moves in vertical mode
+    };
+    for (const Caso& c : casos) {
+        const auto e = assentar(estado(2000, c.y), c.modo, c.folga, curto, H);
+        EXPECT_DOUBLE_EQ(e.y, c.esperado) << c.modo << " " << c.y;
+        EXPECT_DOUBLE_EQ(e.x, 2000);
+    }
+    // Back onto the tall monitor: the walk goes down to its floor.
+    EXPECT_DOUBLE_EQ(assentar(estado(1900, 720 - H), "horizontal", 0, LIM, H).y, 1040 - H);
+    // Taller than the bounds: the top.
+    EXPECT_DOUBLE_EQ(assentar(estado(0, 500), "aleatorio", 0, {0, 0, 100, 100}, H).y, 0);
+}
+
 TEST(Soltar, GapAboveTheFloorOnly) {
     EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 1040 - 192 - 100), 100);
     EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 1040 - 192), 0);

@@ -53,9 +53,9 @@ HWND popup_da_thread(DWORD tid) {
     return p && GetWindowThreadProcessId(p, nullptr) == tid && IsWindowVisible(p) ? p : nullptr;
 }
 
-// Opens the tray menu as a right click on the icon would, and waits for it to show.
-bool abrir_menu_da_bandeja(HWND bandeja, DWORD tid) {
-    PostMessageW(bandeja, win32::MSG_BANDEJA, 1, WM_RBUTTONUP);
+// Opens the tray menu as a right (or another) click on the icon would, and waits for it to show.
+bool abrir_menu_da_bandeja(HWND bandeja, DWORD tid, UINT evento = WM_RBUTTONUP) {
+    PostMessageW(bandeja, win32::MSG_BANDEJA, 1, evento);
     return esperar([&] { return popup_da_thread(tid) != nullptr; });
 }
 
@@ -227,6 +227,25 @@ TEST(Bandeja, MenuNaThreadDaBandejaComMarcasNaHoraETroca) {
     teclas(r.tid, {VK_DOWN, VK_DOWN, VK_RETURN});
     ASSERT_TRUE(esperar([&] { return qual.load() != 0; }));
     EXPECT_EQ(qual.load(), 3);
+}
+
+TEST(Bandeja, CliquePrimarioAbreOMesmoMenu) {
+    std::atomic<int> escolhido{0};
+    Rodando r(std::make_shared<Menu>(
+        Menu{item("Um", [&] { escolhido = 1; }), item("Dois", [&] { escolhido = 2; })}));
+    ASSERT_TRUE(r.h);
+    // Left button up opens the menu, and its item acts, as from the right button.
+    ASSERT_TRUE(abrir_menu_da_bandeja(r.h, r.tid, WM_LBUTTONUP));
+    teclas(r.tid, {VK_DOWN, VK_DOWN, VK_RETURN});
+    ASSERT_TRUE(esperar([&] { return escolhido.load() != 0; }));
+    EXPECT_EQ(escolhido.load(), 2);
+    ASSERT_TRUE(esperar([&] { return popup_da_thread(r.tid) == nullptr; }));
+    // Pointer moves and the button going down open nothing.
+    for (UINT ev : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_RBUTTONDOWN)}) {
+        PostMessageW(r.h, win32::MSG_BANDEJA, 1, ev);
+        Sleep(300);
+        EXPECT_EQ(popup_da_thread(r.tid), nullptr) << ev;
+    }
 }
 
 TEST(Bandeja, VoltaDepoisDeTaskbarCreated) {

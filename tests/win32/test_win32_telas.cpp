@@ -67,6 +67,30 @@ TEST_F(Telas, PontoForaDeTodaTelaDaOMonitorMaisProximo) {
         EXPECT_EQ(area_trabalho(x, y), wa) << x << "," << y;
 }
 
+TEST_F(Telas, MonitoresEnumeradosComSuasAreas) {
+    const std::vector<::Monitor> ms = monitores();
+    ASSERT_EQ(ms.size(), 1u) << "one Wine desktop";
+    const auto [w, h] = tamanho_tela();
+    EXPECT_EQ(ms[0].geometria, (Retangulo{0, 0, w, h}));
+    EXPECT_EQ(std::optional<Retangulo>(ms[0].area), area_trabalho(w / 2.0, h / 2.0));
+    // Every monitor Windows reports, each with its rcWork, the primary first.
+    std::vector<std::pair<RECT, RECT>> sistema;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR m, HDC, LPRECT, LPARAM d) -> BOOL {
+            MONITORINFO mi{};
+            mi.cbSize = sizeof mi;
+            if (GetMonitorInfoW(m, &mi))
+                reinterpret_cast<std::vector<std::pair<RECT, RECT>>*>(d)->push_back(
+                    {mi.rcMonitor, mi.rcWork});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&sistema));
+    ASSERT_EQ(sistema.size(), ms.size());
+    EXPECT_EQ(ms[0].area, (Retangulo{sistema[0].second.left, sistema[0].second.top,
+                                     sistema[0].second.right, sistema[0].second.bottom}));
+}
+
 TEST_F(Telas, NaoAtivarMudaSoOBitPedido) {
     Janela* j = criar_janela("pilha");
     ASSERT_TRUE(j);
@@ -125,6 +149,15 @@ TEST_F(Telas, EmpilharEntraESaiDaFaixaDoTopo) {
     EXPECT_FALSE(topo(hb));
     sempre_no_topo(*b, true);
     EXPECT_TRUE(topo(hb));
+
+    // The keep-behind run: behind, back to the very bottom; in front, the band is left alone.
+    ASSERT_TRUE(empilhar(identificador(*a), false));
+    manter_camada(*a, true);
+    EXPECT_FALSE(topo(ha));
+    EXPECT_EQ(GetWindow(ha, GW_HWNDNEXT), nullptr) << "at the very bottom";
+    manter_camada(*b, false);
+    EXPECT_TRUE(topo(hb));
+    EXPECT_TRUE(abaixo(ha, hb));
     destruir_janela(*a);
     destruir_janela(*b);
 }

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "bandeja_dbus.h"
+#include "platform/qt/interno.h"
 
 namespace plataforma {
 
@@ -187,6 +188,25 @@ ListaPixmaps pixmaps_de(const Imagem& img) {
         if (lado > menor) r.append(argb(reduzida(menor)));
     return r;
 }
+
+} // namespace
+
+void ativar(const std::shared_ptr<Estado>& e, int x, int y) {
+    std::weak_ptr<Estado> fraco = e;
+    postar([fraco, x, y] {
+        const std::shared_ptr<Estado> e = fraco.lock();
+        if (!e) return;
+        std::shared_ptr<const Menu> m;
+        {
+            std::lock_guard t(e->m);
+            if (e->parar) return;
+            m = e->menu;
+        }
+        interno::abrir_menu_em(std::move(m), x, y);
+    });
+}
+
+namespace {
 
 void servir(const std::shared_ptr<Estado>& e) {
     if (!QCoreApplication::instance())

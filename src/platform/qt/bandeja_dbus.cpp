@@ -130,7 +130,9 @@ ItemStatus::ItemStatus(const Estado& e, QString caminho_menu, QObject* pai)
     : QObject(pai), id_(QString::fromStdString(e.nome)), titulo_(QString::fromStdString(e.titulo)),
       pixmaps_(e.pixmaps), caminho_menu_(std::move(caminho_menu)) {}
 
-void ItemStatus::Activate(int, int) {}
+void ItemStatus::Activate(int x, int y) {
+    if (ativar_) ativar_(x, y);
+}
 void ItemStatus::ContextMenu(int, int) {}
 void ItemStatus::SecondaryActivate(int, int) {}
 void ItemStatus::Scroll(int, const QString&) {}
@@ -324,6 +326,7 @@ ServidorBandeja::ServidorBandeja(std::shared_ptr<Estado> e, QDBusConnection con,
                                  QEventLoop& laco)
     : e_(std::move(e)), con_(std::move(con)), laco_(laco) {
     item_ = new ItemStatus(*e_, CAMINHO_MENU, this);
+    item_->ao_ativar([e = e_](int x, int y) { ativar(e, x, y); });
     menu_ = new MenuDbus(this);
     std::shared_ptr<const ::Menu> m;
     {

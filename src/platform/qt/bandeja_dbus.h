@@ -19,6 +19,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,10 @@ using ListaEventos = QList<EventoMenu>;
 // Registers the types above with Qt's meta-type system and QtDBus (once per process).
 void registrar_tipos();
 
+struct Estado;
+// Opens the icon's current menu at (x, y) on the UI thread; safe from the tray thread.
+void ativar(const std::shared_ptr<Estado>& e, int x, int y);
+
 // ---- state shared between the UI thread and the tray thread ------------------------------------
 
 // Everything the UI thread and the tray thread share, under `m`. The picture data and the names
@@ -147,9 +152,13 @@ class ItemStatus : public QObject {
     bool ItemIsMenu() const { return true; }
     QDBusObjectPath Menu() const { return QDBusObjectPath(caminho_menu_); }
 
+    // What a primary click on the icon does; called on the tray thread.
+    void ao_ativar(std::function<void(int, int)> f) { ativar_ = std::move(f); }
+
   public Q_SLOTS:
-    // No item is the default one and the host shows the menu itself (ItemIsMenu), so clicks on
-    // the icon and scrolling over it do nothing.
+    // A primary click opens the menu at the given point: hosts that honour ItemIsMenu show it
+    // themselves, others (LXQt's panel) only call Activate. Other clicks and scrolling do
+    // nothing.
     void Activate(int x, int y);
     void ContextMenu(int x, int y);
     void SecondaryActivate(int x, int y);
@@ -168,6 +177,7 @@ class ItemStatus : public QObject {
     QString titulo_;
     ListaPixmaps pixmaps_;
     QString caminho_menu_;
+    std::function<void(int, int)> ativar_;
 };
 
 // ---- com.canonical.dbusmenu ---------------------------------------------------------------------

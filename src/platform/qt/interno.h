@@ -77,5 +77,21 @@ void rodar(const std::function<void()>& f) noexcept;
 // Ends the event loop now, or makes the next executar return at once when it is not running.
 void encerrar_laco();
 
+// Pops the menu up at (x, y) on the UI thread and runs the chosen item's action once it has
+// closed; nothing while another of our menus is open.
+void abrir_menu_em(std::shared_ptr<const Menu> menu, int x, int y);
+
+// Stacking of an override-redirect window (empilhamento.cpp).
+// Behind: just above the topmost desktop window, else at the bottom.
+void por_atras(xcb_connection_t* c, xcb_window_t id);
+// In front: at the top.
+void por_na_frente(xcb_connection_t* c, xcb_window_t id);
+// Records the layer of a mascot window and watches its visibility, so that a window that comes
+// over it in front (or a desktop window over it behind) is answered at once.
+void acompanhar_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
+void esquecer_camada(xcb_connection_t* c, xcb_window_t id);
+// The periodic check: in front, raised again if a managed window lies above; behind, por_atras.
+void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
+
 } // namespace interno
 } // namespace plataforma

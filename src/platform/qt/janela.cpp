@@ -659,14 +659,23 @@ void sempre_no_topo(Janela& j, bool ligado) {
     xcb_connection_t* c = interno::conexao();
     const xcb_window_t id = w->id_x();
     if (c && id) {
-        const std::uint32_t modo = ligado ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW;
-        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &modo);
-        xcb_flush(c);
+        interno::acompanhar_camada(c, id, ligado);
+        if (ligado)
+            interno::por_na_frente(c, id);
+        else
+            interno::por_atras(c, id);
     } else if (ligado) {
         w->raise();
     } else {
         w->lower();
     }
+}
+
+void manter_camada(Janela& j, bool atras) {
+    JanelaQt* w = j.w;
+    if (!w || !w->isVisible() || j.no_topo == atras) return;
+    xcb_connection_t* c = interno::conexao();
+    if (c && w->id_x()) interno::manter_camada(c, w->id_x(), !atras);
 }
 
 std::uintptr_t identificador(Janela& j) {
@@ -678,6 +687,7 @@ void destruir_janela(Janela& j) {
         j.w = nullptr;
         j.serie = 0;
         if (const xcb_window_t id = w->id_x()) {
+            if (xcb_connection_t* c = interno::conexao()) interno::esquecer_camada(c, id);
             auto& v = mostradas();
             v.erase(
                 std::remove_if(v.begin(), v.end(), [id](const Mostrada& m) { return m.id == id; }),

@@ -99,6 +99,10 @@ void soltar_ponteiro() {
 } // namespace
 
 void abrir_menu(Janela&, std::shared_ptr<const Menu> menu, int x, int y) {
+    interno::abrir_menu_em(std::move(menu), x, y);
+}
+
+void interno::abrir_menu_em(std::shared_ptr<const Menu> menu, int x, int y) {
     if (!menu || g_menu_aberto || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     // `menu` holds the tree alive until the chosen action has returned, whatever that action

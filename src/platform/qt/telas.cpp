@@ -1,12 +1,21 @@
-// Screen queries: Qt's screens stand in for the monitor queries of Win32.
+// Screen queries: Qt's screens stand in for the monitor queries of Win32. With two or more
+// screens Qt gives each its whole geometry as the available one, so on X11 the work areas come
+// from the root window's properties, read once and read again only after the window manager
+// changes them.
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/qt/interno.h"
 
@@ -28,15 +37,221 @@ int truncar_coord(double v) {
     return static_cast<int>(std::clamp(v, -1e9, 1e9)); // toward zero
 }
 
-std::int64_t distancia2(const QRect& r, int x, int y) {
-    const std::int64_t dx =
-        x < r.x() ? r.x() - x : (x >= r.x() + r.width() ? x - (r.x() + r.width() - 1) : 0);
-    const std::int64_t dy =
-        y < r.y() ? r.y() - y : (y >= r.y() + r.height() ? y - (r.y() + r.height() - 1) : 0);
+std::int64_t distancia2(const Retangulo& r, int x, int y) {
+    const std::int64_t dx = x < r.esq ? r.esq - x : (x >= r.dir ? x - (r.dir - 1) : 0);
+    const std::int64_t dy = y < r.cima ? r.cima - y : (y >= r.baixo ? y - (r.baixo - 1) : 0);
     return dx * dx + dy * dy;
 }
 
+Retangulo intersecao(const Retangulo& a, const Retangulo& b) {
+    return {std::max(a.esq, b.esq), std::max(a.cima, b.cima), std::min(a.dir, b.dir),
+            std::min(a.baixo, b.baixo)};
+}
+bool vazio(const Retangulo& r) {
+    return r.dir <= r.esq || r.baixo <= r.cima;
+}
+
+// ---- the root window's work-area properties ---------------------------------------------------
+
+struct Atomos {
+    xcb_atom_t area = 0;    // _NET_WORKAREA
+    xcb_atom_t desktop = 0; // _NET_CURRENT_DESKTOP
+    xcb_atom_t gtk = 0;     // _GTK_WORKAREAS_D<desktop> of the desktop last read
+};
+
+struct Cache {
+    bool valido = false;
+    xcb_connection_t* dono = nullptr;
+    xcb_window_t raiz = 0;
+    Atomos at;
+    std::vector<Retangulo> gtk;    // per RandR monitor, in RandR's order
+    std::vector<Retangulo> randr;  // the RandR monitors' geometries, in their order
+    std::optional<Retangulo> area; // _NET_WORKAREA of the current desktop
+    std::vector<Retangulo> telas;  // Qt's screens when the result was made
+    std::vector<::Monitor> resultado;
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+xcb_atom_t atomo(xcb_connection_t* c, const std::string& nome) {
+    auto* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(nome.size()), nome.data()), nullptr);
+    if (!r) return 0;
+    const xcb_atom_t a = r->atom;
+    std::free(r);
+    return a;
+}
+
+// A CARDINAL[] property of the root window; empty when it is missing or of another kind.
+std::vector<std::uint32_t> cardinais(xcb_connection_t* c, xcb_window_t raiz, xcb_atom_t a) {
+    std::vector<std::uint32_t> v;
+    if (!a) return v;
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, raiz, a, XCB_ATOM_CARDINAL, 0, 4096),
+                                     nullptr);
+    if (!r) return v;
+    if (r->format == 32 && r->type == XCB_ATOM_CARDINAL) {
+        const auto* d = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        v.assign(d, d + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return v;
+}
+
+// x, y, width, height quadruples; values are signed 32-bit, widths must be positive.
+std::vector<Retangulo> quadras(const std::vector<std::uint32_t>& v) {
+    std::vector<Retangulo> r;
+    for (std::size_t i = 0; i + 3 < v.size(); i += 4) {
+        const auto x = static_cast<std::int32_t>(v[i]), y = static_cast<std::int32_t>(v[i + 1]);
+        const std::int64_t w = v[i + 2], h = v[i + 3];
+        if (w <= 0 || h <= 0 || w > 1000000 || h > 1000000) {
+            r.push_back({}); // unusable: that monitor falls back
+            continue;
+        }
+        r.push_back({x, y, static_cast<int>(x + w), static_cast<int>(y + h)});
+    }
+    return r;
+}
+
+std::vector<Retangulo> monitores_randr(xcb_connection_t* c, xcb_window_t raiz) {
+    std::vector<Retangulo> v;
+    const xcb_query_extension_reply_t* e = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!e || !e->present) return v;
+    auto* ver = xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
+    const bool tem15 = ver && (ver->major_version > 1 || ver->minor_version >= 5);
+    std::free(ver);
+    if (!tem15) return v;
+    auto* r = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, raiz, 1), nullptr);
+    if (!r) return v;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem;
+         xcb_randr_monitor_info_next(&it))
+        v.push_back(
+            {it.data->x, it.data->y, it.data->x + it.data->width, it.data->y + it.data->height});
+    std::free(r);
+    return v;
+}
+
+// Reads every property the work areas come from: a few round trips, only after a change.
+void ler_propriedades(Cache& k, xcb_connection_t* c) {
+    k.gtk.clear();
+    k.area.reset();
+    k.randr.clear();
+    k.raiz = 0;
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!s) return;
+    k.raiz = s->root;
+    if (!k.at.area) k.at.area = atomo(c, "_NET_WORKAREA");
+    if (!k.at.desktop) k.at.desktop = atomo(c, "_NET_CURRENT_DESKTOP");
+    const auto d = cardinais(c, k.raiz, k.at.desktop);
+    const std::uint32_t desktop = d.empty() ? 0 : d[0];
+    k.at.gtk = atomo(c, "_GTK_WORKAREAS_D" + std::to_string(desktop));
+    k.gtk = quadras(cardinais(c, k.raiz, k.at.gtk));
+    if (!k.gtk.empty()) k.randr = monitores_randr(c, k.raiz);
+    const auto areas = quadras(cardinais(c, k.raiz, k.at.area));
+    if (!areas.empty()) {
+        const std::size_t i = desktop < areas.size() ? desktop : 0;
+        if (!vazio(areas[i])) k.area = areas[i];
+    }
+}
+
+// Forgets the properties when the window manager changes one of them on the root window.
+class FiltroAreas : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
+        if (tipo != "xcb_generic_event_t") return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
+        if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+        Cache& k = cache();
+        if (p->window == k.raiz &&
+            (p->atom == k.at.area || p->atom == k.at.desktop || p->atom == k.at.gtk))
+            k.valido = false;
+        return false;
+    }
+};
+
+// Root property changes reach us: Qt selects them on the root already; make sure of it.
+void vigiar_raiz(Cache& k, xcb_connection_t* c) {
+    static FiltroAreas filtro;
+    QCoreApplication::instance()->installNativeEventFilter(&filtro);
+    if (!k.raiz) return;
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, k.raiz), nullptr);
+    if (!a) return;
+    const std::uint32_t mascara = a->your_event_mask;
+    std::free(a);
+    if (mascara & XCB_EVENT_MASK_PROPERTY_CHANGE) return;
+    const std::uint32_t nova = mascara | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, k.raiz, XCB_CW_EVENT_MASK, &nova);
+    xcb_flush(c);
+}
+
+// The work area of a screen of geometry g, `ordem` its place among Qt's screens.
+Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
+    if (!k.gtk.empty()) {
+        // _GTK_WORKAREAS lists the RandR monitors in RandR's order; match ours by geometry.
+        std::size_t i = ordem;
+        if (!k.randr.empty()) {
+            const auto it = std::find(k.randr.begin(), k.randr.end(), g);
+            i = it == k.randr.end() ? k.gtk.size() : static_cast<std::size_t>(it - k.randr.begin());
+        }
+        if (i < k.gtk.size()) {
+            const Retangulo a = intersecao(k.gtk[i], g);
+            if (!vazio(a)) return a;
+        }
+    }
+    if (k.area) {
+        const Retangulo a = intersecao(*k.area, g);
+        if (!vazio(a)) return a;
+    }
+    return g;
+}
+
 } // namespace
+
+std::vector<::Monitor> monitores() {
+    std::vector<::Monitor> v;
+    if (!ha_app()) return v;
+    const QList<QScreen*> qs = QGuiApplication::screens();
+    std::vector<Retangulo> telas;
+    telas.reserve(static_cast<std::size_t>(qs.size()));
+    for (const QScreen* s : qs)
+        if (const QRect g = s->geometry(); g.width() > 0 && g.height() > 0)
+            telas.push_back(retangulo(g));
+    xcb_connection_t* c = interno::conexao();
+    if (!c) {
+        // Not X11: what Qt knows.
+        for (const QScreen* s : qs) {
+            const QRect g = s->geometry();
+            if (g.width() <= 0 || g.height() <= 0) continue;
+            const QRect a = s->availableGeometry();
+            v.push_back(
+                {retangulo(g), a.width() > 0 && a.height() > 0 ? retangulo(a) : retangulo(g)});
+        }
+        return v;
+    }
+    Cache& k = cache();
+    if (k.dono != c) {
+        k = Cache{};
+        k.dono = c;
+        ler_propriedades(k, c);
+        vigiar_raiz(k, c);
+        k.valido = true;
+    } else if (!k.valido) {
+        k.valido = true;
+        ler_propriedades(k, c);
+    } else if (telas == k.telas) {
+        return k.resultado;
+    } else if (!k.gtk.empty()) {
+        k.randr = monitores_randr(c, k.raiz); // the screens changed: so did RandR's list
+    }
+    k.telas = telas;
+    k.resultado.clear();
+    for (std::size_t i = 0; i < telas.size(); ++i)
+        k.resultado.push_back({telas[i], area_de(k, telas[i], i)});
+    return k.resultado;
+}
 
 std::optional<Retangulo> tela_virtual() {
     if (!ha_app()) return std::nullopt;
@@ -48,21 +263,19 @@ std::optional<Retangulo> tela_virtual() {
 }
 
 std::optional<Retangulo> area_trabalho(double x, double y) {
-    if (!ha_app()) return std::nullopt;
     const int px = truncar_coord(x), py = truncar_coord(y);
-    const QScreen* melhor = nullptr;
+    const std::vector<::Monitor> ms = monitores();
+    const ::Monitor* melhor = nullptr;
     std::int64_t melhor_d = std::numeric_limits<std::int64_t>::max();
-    for (const QScreen* s : QGuiApplication::screens()) {
-        const std::int64_t d = distancia2(s->geometry(), px, py);
+    for (const ::Monitor& m : ms) {
+        const std::int64_t d = distancia2(m.geometria, px, py);
         if (d < melhor_d) {
             melhor_d = d;
-            melhor = s;
+            melhor = &m;
         }
     }
-    if (!melhor) return std::nullopt;
-    const QRect a = melhor->availableGeometry();
-    if (a.width() <= 0 || a.height() <= 0) return std::nullopt;
-    return retangulo(a);
+    if (!melhor || vazio(melhor->area)) return std::nullopt;
+    return melhor->area;
 }
 
 std::pair<int, int> tamanho_tela() {

@@ -32,6 +32,33 @@ std::optional<Retangulo> area_trabalho(double x, double y) {
     return Retangulo{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
+namespace {
+
+BOOL CALLBACK juntar_monitor(HMONITOR mon, HDC, LPRECT, LPARAM dados) {
+    auto& v = *reinterpret_cast<std::vector<::Monitor>*>(dados);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoW(mon, &mi)) return TRUE;
+    const RECT& g = mi.rcMonitor;
+    const RECT& a = mi.rcWork;
+    if (g.right <= g.left || g.bottom <= g.top) return TRUE;
+    ::Monitor m{{g.left, g.top, g.right, g.bottom}, {a.left, a.top, a.right, a.bottom}};
+    if (a.right <= a.left || a.bottom <= a.top) m.area = m.geometria;
+    if (mi.dwFlags & MONITORINFOF_PRIMARY)
+        v.insert(v.begin(), m);
+    else
+        v.push_back(m);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<::Monitor> monitores() {
+    std::vector<::Monitor> v;
+    EnumDisplayMonitors(nullptr, nullptr, juntar_monitor, reinterpret_cast<LPARAM>(&v));
+    return v;
+}
+
 std::pair<int, int> tamanho_tela() {
     return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
@@ -50,6 +77,11 @@ bool definir_nao_ativar(std::uintptr_t h, bool ligado) {
     SetLastError(0);
     if (SetWindowLongW(w, GWL_EXSTYLE, estilo) == 0 && GetLastError() != 0) return false;
     return true;
+}
+
+void manter_camada(Janela& j, bool atras) {
+    // In front the topmost band holds by itself.
+    if (atras) empilhar(identificador(j), true);
 }
 
 bool empilhar(std::uintptr_t h, bool atras) {

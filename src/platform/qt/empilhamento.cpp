@@ -1,0 +1,262 @@
+// The stacking layer on X11. The mascot is override-redirect, so no window manager keeps it in a
+// layer: in front, it is raised again whenever a managed window has come over it; behind, it is
+// kept just above the topmost desktop window (the file manager's desktop), never under it, where
+// it would vanish or lose its clicks to the desktop.
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/qt/interno.h"
+
+namespace plataforma::interno {
+
+namespace {
+
+struct Atomos {
+    bool lidos = false;
+    xcb_atom_t pilha = 0;   // _NET_CLIENT_LIST_STACKING
+    xcb_atom_t tipo = 0;    // _NET_WM_WINDOW_TYPE
+    xcb_atom_t desktop = 0; // _NET_WM_WINDOW_TYPE_DESKTOP
+};
+
+struct Estado {
+    xcb_connection_t* dono = nullptr;
+    Atomos at;
+    // The mascot windows and their layer: true in front.
+    std::unordered_map<xcb_window_t, bool> camadas;
+    bool conferencia_marcada = false;
+};
+
+Estado& estado(xcb_connection_t* c) {
+    static Estado e;
+    if (e.dono != c) {
+        e = Estado{};
+        e.dono = c;
+    }
+    return e;
+}
+
+void ler_atomos(xcb_connection_t* c, Atomos& a) {
+    if (a.lidos) return;
+    a.lidos = true;
+    const char* nomes[] = {"_NET_CLIENT_LIST_STACKING", "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DESKTOP"};
+    xcb_intern_atom_cookie_t k[3];
+    for (int i = 0; i < 3; ++i)
+        k[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(nomes[i])), nomes[i]);
+    xcb_atom_t* destino[] = {&a.pilha, &a.tipo, &a.desktop};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = xcb_intern_atom_reply(c, k[i], nullptr);
+        *destino[i] = r ? r->atom : 0;
+        std::free(r);
+    }
+}
+
+xcb_window_t raiz(xcb_connection_t* c) {
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    return s ? s->root : 0;
+}
+
+// Children of `w`, bottom to top, and its parent.
+std::vector<xcb_window_t> filhos(xcb_connection_t* c, xcb_window_t w, xcb_window_t* pai = nullptr) {
+    std::vector<xcb_window_t> v;
+    auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    if (!r) return v;
+    const xcb_window_t* f = xcb_query_tree_children(r);
+    v.assign(f, f + xcb_query_tree_children_length(r));
+    if (pai) *pai = r->parent;
+    std::free(r);
+    return v;
+}
+
+// The client windows bottom to top: the window manager's list, else the root's children.
+std::vector<xcb_window_t> clientes(xcb_connection_t* c, const Estado& e, xcb_window_t r) {
+    std::vector<xcb_window_t> v;
+    if (e.at.pilha) {
+        auto* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, r, e.at.pilha, XCB_ATOM_WINDOW, 0, 65536), nullptr);
+        if (p && p->format == 32 && p->type == XCB_ATOM_WINDOW) {
+            const auto* d = static_cast<const xcb_window_t*>(xcb_get_property_value(p));
+            v.assign(d, d + xcb_get_property_value_length(p) / 4);
+        }
+        std::free(p);
+    }
+    if (v.empty()) v = filhos(c, r);
+    return v;
+}
+
+// The topmost desktop window of `ws` (bottom to top) other than `fora`, 0 for none. Every type is
+// asked each time, all requests at once: window ids are reused, so an answer cannot be kept.
+xcb_window_t desktop_do_topo(xcb_connection_t* c, const Estado& e,
+                             const std::vector<xcb_window_t>& ws, xcb_window_t fora) {
+    std::vector<xcb_get_property_cookie_t> ks;
+    ks.reserve(ws.size());
+    for (xcb_window_t w : ws)
+        ks.push_back(xcb_get_property(c, 0, w, e.at.tipo, XCB_ATOM_ATOM, 0, 32));
+    xcb_window_t achado = 0;
+    for (std::size_t i = 0; i < ws.size(); ++i) {
+        auto* p = xcb_get_property_reply(c, ks[i], nullptr);
+        if (!p) continue;
+        if (ws[i] != fora && p->format == 32 && p->type == XCB_ATOM_ATOM) {
+            const auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
+            const int n = xcb_get_property_value_length(p) / 4;
+            if (std::find(a, a + n, e.at.desktop) != a + n) achado = ws[i];
+        }
+        std::free(p);
+    }
+    return achado;
+}
+
+// The child of the root that holds `w` (its window manager's frame, or `w` itself).
+xcb_window_t de_topo(xcb_connection_t* c, xcb_window_t w, xcb_window_t r) {
+    for (int i = 0; i < 16 && w && w != r; ++i) {
+        xcb_window_t pai = 0;
+        auto* q = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!q) return 0;
+        pai = q->parent;
+        std::free(q);
+        if (pai == r) return w;
+        w = pai;
+    }
+    return 0;
+}
+
+void conferir_frente(xcb_connection_t* c, xcb_window_t id);
+
+// VisibilityNotify on a mascot window: something came over it, or it walked under something.
+class FiltroVisibilidade : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
+        if (tipo != "xcb_generic_event_t") return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
+        if ((ev->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
+        auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
+        xcb_connection_t* c = conexao();
+        if (!c) return false;
+        Estado& e = estado(c);
+        const auto it = e.camadas.find(v->window);
+        if (it == e.camadas.end()) return false;
+        const bool frente = it->second;
+        if (frente ? v->state == XCB_VISIBILITY_UNOBSCURED
+                   : v->state != XCB_VISIBILITY_FULLY_OBSCURED)
+            return false;
+        if (e.conferencia_marcada) return false;
+        e.conferencia_marcada = true;
+        // Outside the event delivery: the check makes round trips.
+        const xcb_window_t id = v->window;
+        QTimer::singleShot(0, QCoreApplication::instance(), [c, id] {
+            if (conexao() != c) return;
+            Estado& e = estado(c);
+            e.conferencia_marcada = false;
+            const auto it = e.camadas.find(id);
+            if (it == e.camadas.end()) return;
+            if (it->second)
+                conferir_frente(c, id);
+            else
+                por_atras(c, id);
+        });
+        return false;
+    }
+};
+
+void vigiar_visibilidade(xcb_connection_t* c, xcb_window_t id) {
+    static FiltroVisibilidade filtro;
+    static bool instalado = false;
+    if (!instalado) {
+        instalado = true;
+        QCoreApplication::instance()->installNativeEventFilter(&filtro);
+    }
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+    if (!a) return;
+    const std::uint32_t mascara = a->your_event_mask;
+    std::free(a);
+    if (mascara & XCB_EVENT_MASK_VISIBILITY_CHANGE) return;
+    const std::uint32_t nova = mascara | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &nova);
+}
+
+// In front: raised again when a managed window lies above it. Menus, tooltips and other
+// override-redirect windows above it stay there, and so does a dialog of our own.
+void conferir_frente(xcb_connection_t* c, xcb_window_t id) {
+    if (QGuiApplication::modalWindow()) return;
+    const xcb_window_t r = raiz(c);
+    if (!r) return;
+    const std::vector<xcb_window_t> pilha = filhos(c, r);
+    const auto nos = std::find(pilha.begin(), pilha.end(), id);
+    if (nos == pilha.end()) return;
+    std::vector<xcb_get_window_attributes_cookie_t> ks;
+    for (auto it = nos + 1; it != pilha.end(); ++it)
+        ks.push_back(xcb_get_window_attributes(c, *it));
+    bool coberto = false;
+    for (auto& k : ks) {
+        if (auto* a = xcb_get_window_attributes_reply(c, k, nullptr)) {
+            if (a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect) coberto = true;
+            std::free(a);
+        }
+    }
+    if (!coberto) return;
+    const std::uint32_t modo = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &modo);
+    xcb_flush(c);
+}
+
+} // namespace
+
+void por_atras(xcb_connection_t* c, xcb_window_t id) {
+    Estado& e = estado(c);
+    ler_atomos(c, e.at);
+    const xcb_window_t r = raiz(c);
+    if (!r || !id) return;
+    const std::vector<xcb_window_t> ws = clientes(c, e, r);
+    xcb_window_t alvo = 0;
+    if (e.at.tipo && e.at.desktop)
+        if (const xcb_window_t d = desktop_do_topo(c, e, ws, id)) alvo = de_topo(c, d, r);
+    if (alvo == id) alvo = 0;
+    if (alvo) {
+        const std::uint32_t v[] = {alvo, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, v);
+    } else {
+        const std::uint32_t modo = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &modo);
+    }
+    xcb_flush(c);
+}
+
+void por_na_frente(xcb_connection_t* c, xcb_window_t id) {
+    if (!id) return;
+    const std::uint32_t modo = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &modo);
+    xcb_flush(c);
+}
+
+void acompanhar_camada(xcb_connection_t* c, xcb_window_t id, bool frente) {
+    if (!id) return;
+    Estado& e = estado(c);
+    const bool novo = !e.camadas.count(id);
+    e.camadas[id] = frente;
+    if (novo) vigiar_visibilidade(c, id);
+}
+
+void esquecer_camada(xcb_connection_t* c, xcb_window_t id) {
+    estado(c).camadas.erase(id);
+}
+
+void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente) {
+    if (!id) return;
+    if (frente)
+        conferir_frente(c, id);
+    else
+        por_atras(c, id);
+}
+
+} // namespace plataforma::interno

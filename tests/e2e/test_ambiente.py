@@ -1,0 +1,287 @@
+"""The mascot on a real desktop: the openbox window manager, LXQt's panel with its status-notifier
+area, and pcmanfm-qt's desktop window, each with a home of its own, on a private Xvfb and a
+private session bus. Skipped where these programs are not installed."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from zelvik_e2e import Barramento, CasoE2E, config_com, pixel
+
+PROGRAMAS = ("openbox", "lxqt-panel", "pcmanfm-qt", "xmessage")
+FUNDO = (0x40, 0x60, 0xA0)  # the desktop's colour
+COBERTA = "#30C030"
+
+PAINEL = """panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Bottom
+desktop=0
+panelSize=40
+iconSize=32
+lineCount=1
+
+[statusnotifier]
+alignment=Left
+type=statusnotifier
+"""
+
+DESKTOP = """[Desktop]
+BgColor=#4060a0
+FgColor=#ffffff
+Wallpaper=
+WallpaperMode=none
+HideItems=true
+DesktopShortcuts=@Invalid()
+"""
+
+
+def recorte_rgb(cap, x, y, w, h):
+    return [pixel(cap, x + i, y + j) for j in range(h) for i in range(w)]
+
+
+class Ambiente(CasoE2E):
+    LARGURA, ALTURA = 1280, 800
+
+    def setUp(self):
+        faltam = [p for p in PROGRAMAS if not shutil.which(p)]
+        if faltam:
+            self.skipTest("not installed: " + " ".join(faltam))
+        super().setUp()
+        self.addCleanup(self.tela.fechar)
+        self.bus = Barramento()
+        self.addCleanup(self.bus.fechar)
+        self.casa = tempfile.mkdtemp(prefix="zelvik-casa-")
+        self.addCleanup(shutil.rmtree, self.casa, True)
+        cfg = os.path.join(self.casa, ".config")
+        os.makedirs(os.path.join(cfg, "lxqt"))
+        os.makedirs(os.path.join(cfg, "pcmanfm-qt", "default"))
+        with open(os.path.join(cfg, "lxqt", "panel.conf"), "w") as f:
+            f.write(PAINEL)
+        with open(os.path.join(cfg, "pcmanfm-qt", "default", "settings.conf"), "w") as f:
+            f.write(DESKTOP)
+        runtime = os.path.join(self.casa, "run")
+        os.makedirs(runtime, mode=0o700)
+        self.amb = {
+            "HOME": self.casa, "XDG_CONFIG_HOME": cfg,
+            "XDG_DATA_HOME": os.path.join(self.casa, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.casa, ".cache"), "XDG_RUNTIME_DIR": runtime,
+            "DBUS_SESSION_BUS_ADDRESS": self.bus.endereco,
+        }
+        self.env = dict(self.tela.env, **self.amb)
+        self.env.pop("XDG_CONFIG_DIRS", None)
+        self.procs = []
+        self.addCleanup(self.parar_todos)
+        self.iniciar("openbox")
+        self.esperar(lambda: self.raiz("_NET_SUPPORTING_WM_CHECK").find("window id") >= 0,
+                     limite=20, msg="openbox")
+        self.iniciar("lxqt-panel")
+        self.esperar(lambda: self.no_barramento("org.kde.StatusNotifierWatcher"), limite=20,
+                     msg="the panel's status-notifier watcher")
+        self.esperar(lambda: "760" in self.raiz("_NET_WORKAREA"), limite=20,
+                     msg="the panel's strut")
+
+    # ---- the desktop programs ----
+    def iniciar(self, *comando):
+        p = subprocess.Popen(list(comando), env=self.env, cwd=self.casa,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        return p
+
+    def parar_todos(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+        for p in self.procs:
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+    def raiz(self, prop):
+        r = subprocess.run(["xprop", "-root", prop], env=self.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, timeout=30)
+        return r.stdout.decode()
+
+    def no_barramento(self, nome):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           timeout=30)
+        return ('"%s"' % nome) in r.stdout.decode()
+
+    def iniciar_desktop(self):
+        self.iniciar("pcmanfm-qt", "--desktop")
+        return self.esperar(self.desktop, limite=20, msg="the desktop window")
+
+    def desktop(self):
+        """The desktop window's top-level (the child of the root that holds it), or None."""
+        for c in self.clientes():
+            r = subprocess.run(["xprop", "-id", c, "_NET_WM_WINDOW_TYPE"], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+            if "_NET_WM_WINDOW_TYPE_DESKTOP" in r.stdout.decode():
+                return self.topo_de(int(c, 16))
+        return None
+
+    def clientes(self):
+        s = self.raiz("_NET_CLIENT_LIST_STACKING")
+        return [w.strip() for w in s.split("#", 1)[1].split(",")] if "#" in s else []
+
+    # ---- stacking, read from the root's children ----
+    def pilha(self):
+        """Children of the root, bottom to top (xwininfo lists the top one first)."""
+        out = self.tela.x(["xwininfo", "-root", "-children"])
+        ids = [int(l.split()[0], 16) for l in out.splitlines() if l.strip().startswith("0x")]
+        return list(reversed(ids))
+
+    def topo_de(self, w):
+        raiz = int(self.tela.x(["xwininfo", "-root"]).split("Window id:")[1].split()[0], 16)
+        for _ in range(10):
+            out = self.tela.x(["xwininfo", "-children", "-id", str(w)])
+            pai = int(out.split("Parent window id:")[1].split()[0], 16)
+            if pai == raiz:
+                return w
+            w = pai
+        return None
+
+    def acima(self, a, b):
+        p = self.pilha()
+        return a in p and b in p and p.index(a) > p.index(b)
+
+    def cobrir(self, x, y, w, h, titulo="cobertor"):
+        """An ordinary application window over (x, y, w, h): its top-level, once mapped."""
+        self.iniciar("xmessage", "-title", titulo, "-bg", COBERTA, "-geometry",
+                     "%dx%d+%d+%d" % (w, h, x, y), " ")
+
+        def achar():
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % titulo],
+                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            ids = r.stdout.split()
+            return (int(ids[0]), self.topo_de(int(ids[0]))) if ids else None
+        return self.esperar(achar, limite=20, msg="the application window")
+
+    # ---- the mascot ----
+    def mascote(self, **config):
+        p = self.programa(config=config_com(movimento="parado", **config), ambiente=self.amb)
+        p.iniciar()
+        return p
+
+    def pontos_da_figura(self, p):
+        """The mascot's rectangle and its pixels that are not the desktop's colour."""
+        x, y, w, h = p.geometria()
+        cap = self.tela.captura()
+        pts = {(i, j): pixel(cap, x + i, y + j) for j in range(h) for i in range(w)
+               if pixel(cap, x + i, y + j) != FUNDO}
+        return (x, y, w, h), pts
+
+    def figura_intacta(self, ret, pts):
+        x, y, _, _ = ret
+        cap = self.tela.captura()
+        return all(pixel(cap, x + i, y + j) == c for (i, j), c in pts.items())
+
+    def abrir_menu(self, p, px, py, base, botao=3):
+        p.xdo("mousemove", px, py)
+        time.sleep(0.1)
+        p.xdo("click", botao)
+        return self.esperar(lambda: p.janelas() - base, limite=10, msg="the menu")
+
+    # ---- the tests ----
+    def test_above_stays_above_other_windows_raised_over_it(self):
+        self.iniciar_desktop()
+        p = self.mascote(camada="frente", bandeja="nao")
+        time.sleep(1.0)
+        ret, pts = self.pontos_da_figura(p)
+        x, y, w, h = ret
+        self.assertGreater(len(pts), w * h // 5, "the picture shows")
+        cliente, quadro = self.cobrir(max(0, x - 60), max(0, y - 60), w + 120, h + 40)
+        # Mapped and focused by openbox, over the mascot: raised again.
+        self.esperar(lambda: self.acima(p.janela_id, quadro), msg="above the new window")
+        self.esperar(lambda: self.figura_intacta(ret, pts), msg="the picture over the window")
+        for _ in range(2):
+            p.xdo("windowraise", quadro)
+            self.esperar(lambda: self.acima(p.janela_id, quadro), msg="above after windowraise")
+            p.xdo("windowactivate", "--sync", cliente)
+            self.esperar(lambda: self.acima(p.janela_id, quadro), msg="above after activate")
+        self.esperar(lambda: self.figura_intacta(ret, pts), msg="the picture over the window")
+
+    def test_behind_stays_above_the_desktop_visible_and_clickable(self):
+        desktop = self.iniciar_desktop()
+        p = self.mascote(camada="atras", bandeja="nao")
+        self.esperar(lambda: self.acima(p.janela_id, desktop), msg="above the desktop window")
+        time.sleep(1.5)  # a run of the keep-behind timer
+        self.assertTrue(self.acima(p.janela_id, desktop))
+        ret, pts = self.pontos_da_figura(p)
+        x, y, w, h = ret
+        self.assertGreater(len(pts), w * h // 5, "the picture shows on the desktop")
+        # Behind an application window, all the same.
+        cliente, quadro = self.cobrir(x + w // 2, max(0, y - 50), w, 100)
+        time.sleep(1.5)
+        self.assertTrue(self.acima(quadro, p.janela_id))
+        self.assertTrue(self.acima(p.janela_id, desktop))
+        # Its clicks are its own: a right click on the picture opens its menu, not the
+        # desktop's; Display > Above all windows.
+        base = p.janelas()
+        i, j = min((k for k in pts if k[0] < w // 2), key=lambda k: abs(k[1] - h // 2))
+        self.abrir_menu(p, x + i, y + j, base)
+        time.sleep(0.2)
+        p.teclas(*(["Down"] * 7), "Right")
+        self.esperar(lambda: len(p.janelas() - base) >= 2, msg="the submenu")
+        time.sleep(0.1)
+        p.teclas("Return")
+        self.esperar(lambda: p.valor("camada") == "frente", msg="frente written")
+        self.esperar(lambda: self.acima(p.janela_id, quadro), msg="now above the window")
+
+    def test_behind_goes_above_a_desktop_window_that_comes_later(self):
+        p = self.mascote(camada="atras", bandeja="nao")
+        time.sleep(1.0)
+        desktop = self.iniciar_desktop()
+        self.esperar(lambda: self.acima(p.janela_id, desktop), limite=10,
+                     msg="above the desktop window that came later")
+        ret, pts = self.pontos_da_figura(p)
+        self.assertGreater(len(pts), ret[2] * ret[3] // 5, "the picture shows on the desktop")
+
+    def test_tray_icon_in_the_panel_left_click_opens_its_menu(self):
+        self.iniciar_desktop()
+        antes = self.tela.captura()
+        p = self.mascote(bandeja="sim")
+        faixa = (0, 760, self.LARGURA, 40)  # the panel
+
+        def icone():
+            cap = self.tela.captura()
+            x0, y0, w0, h0 = faixa
+            dif = [(i, j) for j in range(y0, y0 + h0) for i in range(x0, x0 + w0, 2)
+                   if pixel(cap, i, j) != pixel(antes, i, j)]
+            if len(dif) < 20:
+                return None
+            xs, ys = [d[0] for d in dif], [d[1] for d in dif]
+            return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+        cx, cy = self.esperar(icone, limite=20, msg="the icon in the panel")
+        time.sleep(0.5)
+        base = p.janelas()
+        novas = self.abrir_menu(p, cx, cy, base, botao=1)
+        time.sleep(0.2)
+        menu = int(next(iter(novas)))
+        info = self.tela.x(["xwininfo", "-id", str(menu)])
+        campos = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l)
+        mx, my = int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"])
+        mw, mh = int(campos["Width"]), int(campos["Height"])
+        # At the click: its left edge there, its top there or, when it does not fit below the
+        # point, its bottom there or on the panel's edge (Qt keeps menus in the work area).
+        geo = (mx, my, mw, mh, cx, cy)
+        self.assertLessEqual(abs(mx - cx), 2, geo)
+        self.assertTrue(abs(my - cy) <= 2 or abs(my + mh - cy) <= 2 or my + mh == 760, geo)
+        # Movement > Vertical: the entry acts.
+        p.teclas("Down", "Right")
+        self.esperar(lambda: len(p.janelas() - base) >= 2, msg="the submenu")
+        time.sleep(0.1)
+        p.teclas("Down", "Return")
+        self.esperar(lambda: p.valor("movimento") == "vertical", msg="vertical written")
+
+
+if __name__ == "__main__":
+    unittest.main()
