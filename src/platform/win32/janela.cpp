@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/win32/interno.h"
+#include "platform/win32/recursos/recursos.h"
 
 #include <windowsx.h>
 
@@ -33,6 +34,25 @@ void disparar(const std::function<void(const EventoPonteiro&)>& f, const EventoP
     if (!f) return;
     auto copia = f;
     win32::chamar([&] { copia(e); });
+}
+
+// A drop where the pointer is now, for the ends of a drag that come without a button release.
+void soltar_onde_esta(HWND h, Janela* j) {
+    POINT p{};
+    GetCursorPos(&p);
+    EventoPonteiro e;
+    e.x_tela = p.x;
+    e.y_tela = p.y;
+    ScreenToClient(h, &p);
+    e.x = p.x;
+    e.y = p.y;
+    disparar(j->m.solta, e);
+}
+
+// The logical left button, whatever the physical buttons are swapped to.
+bool botao_esquerdo_pressionado() {
+    const int vk = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
 void pintar(HWND h, Janela* j) {
@@ -93,22 +113,31 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     case WM_CAPTURECHANGED:
-        // The drag lost its capture (a menu, a system key): end it as a drop where the pointer is.
-        if (j && j->arrastando) {
+        // The drag lost its capture (a system key, another window): end it as a drop where the
+        // pointer is. The pop-up menu opened during a drag takes it too; that case is settled
+        // once the menu has closed.
+        if (j && j->arrastando && !j->menu_aberto) {
             j->arrastando = false;
-            POINT p{};
-            GetCursorPos(&p);
-            EventoPonteiro e;
-            e.x_tela = p.x;
-            e.y_tela = p.y;
-            ScreenToClient(h, &p);
-            e.x = p.x;
-            e.y = p.y;
-            disparar(j->m.solta, e);
+            soltar_onde_esta(h, j);
         }
         return 0;
     case WM_RBUTTONDOWN:
-        if (j) disparar(j->m.abre_menu, evento(h, lp));
+        if (j) {
+            j->menu_aberto = true;
+            disparar(j->m.abre_menu, evento(h, lp));
+            j->menu_aberto = false;
+            // A right press leaves a drag as it was: it goes on while the left button is still
+            // held, and a release that the menu swallowed is the drop.
+            if (j->hwnd == h && j->arrastando) {
+                if (botao_esquerdo_pressionado()) {
+                    if (GetCapture() != h) SetCapture(h);
+                } else {
+                    j->arrastando = false;
+                    if (GetCapture() == h) ReleaseCapture();
+                    soltar_onde_esta(h, j);
+                }
+            }
+        }
         return 0;
     case WM_KEYDOWN:
         if (j && wp == VK_ESCAPE && j->m.escape) {
@@ -126,6 +155,7 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             j->sprite.reset();
             j->m = Manipuladores{};
             j->arrastando = false;
+            j->menu_aberto = false;
             if (j->icone_grande) DestroyIcon(j->icone_grande);
             if (j->icone_pequeno) DestroyIcon(j->icone_pequeno);
             j->icone_grande = j->icone_pequeno = nullptr;
@@ -134,6 +164,14 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     return DefWindowProcW(h, msg, wp, lp);
+}
+
+HICON icone_do_programa(int metrica_x, int metrica_y) {
+    // Shared: the system keeps resource icons loaded this way; nothing to destroy.
+    if (HANDLE h = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ZELVIK_ICONE), IMAGE_ICON,
+                              GetSystemMetrics(metrica_x), GetSystemMetrics(metrica_y), LR_SHARED))
+        return static_cast<HICON>(h);
+    return LoadIconW(nullptr, IDI_APPLICATION);
 }
 
 bool viva(const Janela& j) {
@@ -150,7 +188,9 @@ bool registrar_janela_mascote() {
     wc.lpfnWndProc = proc_janela;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // The program's own icon when the executable carries one, else the system's.
+    wc.hIcon = icone_do_programa(SM_CXICON, SM_CYICON);
+    wc.hIconSm = icone_do_programa(SM_CXSMICON, SM_CYSMICON);
     wc.lpszClassName = CLASSE_JANELA;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     return true;
