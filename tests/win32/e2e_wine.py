@@ -2,12 +2,15 @@
 floor of the work area, walking, the pop-up menu and Exit."""
 
 import os
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from zelvik_e2e import CasoE2E, arquivo_ini, config_com, contar_chave, pixel  # noqa: E402
+from zelvik_e2e import CasoE2E, arquivo_ini, config_com, contar_chave, pixel, png_rgba  # noqa: E402
+
+VERMELHO = (200, 30, 30)
 
 
 class Wine(CasoE2E):
@@ -31,6 +34,77 @@ class Wine(CasoE2E):
         p.escolher((11, "Return"))  # Exit
         self.assertEqual(p.terminar(20), 0)
         self.assertEqual(p.config(), config_com(tamanho_pct="20.5"))
+
+    def test_a_program_folder_of_300_characters_shows_its_pictures(self):
+        raiz = self.programa().raiz  # a scratch folder that is cleaned up with the test
+        pasta = os.path.join(raiz, *(["p" * 100] * 3))
+        self.assertGreaterEqual(len(pasta), 300)
+        figura = png_rgba(100, 50, lambda x, y: VERMELHO + (255,))
+        p = self.programa(pasta=pasta, imagens={"a.png": figura},
+                          config=config_com(movimento="parado"))
+        p.iniciar()
+        self.esperar(lambda: p.geometria()[2] == 2 * p.geometria()[3], limite=10,
+                     msg="the picture's 2:1 shape, not an emblem's")
+        x, y, w, h = p.geometria()
+        cap = self.tela.captura()
+        self.assertEqual(pixel(cap, x + w // 2, y + h // 2), VERMELHO)
+        self.assertEqual(p.config(), config_com(movimento="parado"))
+        p.escolher((11, "Return"))  # Exit
+        self.assertEqual(p.terminar(20), 0)
+
+    def test_a_right_press_during_a_drag_leaves_the_drag_going(self):
+        p = self.programa(config=config_com(movimento="parado"))
+        p.iniciar()
+        self.esperar(lambda: p.geometria()[2:] == (168, 192), limite=10, msg="sprite size")
+        x, y, w, h = p.geometria()
+        px, py = x + w // 2, y + h // 2  # grabbed in the middle of the picture
+        self.assertNotEqual(pixel(self.tela.captura(), px, py), (0, 0, 0), "see-through there")
+        dx, dy = px - x, py - y
+        p.mover_ponteiro(px, py)
+        time.sleep(0.2)
+        p.xdo("mousedown", 1)
+        time.sleep(0.2)
+        p.mover_ponteiro(px + 40, py - 60)
+        self.esperar(lambda: p.geometria()[:2] == (px + 40 - dx, py - 60 - dy), msg="dragged")
+        p.xdo("click", 3)
+        time.sleep(0.8)  # the pop-up menu on show
+        p.teclas("Escape")
+        time.sleep(0.5)
+        # A drag as a hand makes it, in small steps: under Wine a capture taken back after a menu
+        # sees the pointer only over the program's own windows.
+        for k in range(1, 21):
+            alvo = (px + 40 + 10 * k - dx, py - 60 - 10 * k - dy)
+            p.mover_ponteiro(alvo[0] + dx, alvo[1] + dy)
+            self.esperar(lambda: p.geometria()[:2] == alvo,
+                         msg="following the pointer after the menu (step %d)" % k)
+        p.xdo("mouseup", 1)
+        time.sleep(0.5)
+        p.mover_ponteiro(50, 50)
+        time.sleep(0.5)
+        self.assertEqual(p.geometria()[:2], alvo, "still dragging after the release")
+        self.assertEqual(p.config(), config_com(movimento="parado"), "a menu item was chosen")
+        p.escolher((11, "Return"))  # Exit
+        self.assertEqual(p.terminar(20), 0)
+
+    def test_without_the_imaging_component_it_says_so_and_stops(self):
+        sobreposicoes = os.environ.get("WINEDLLOVERRIDES", "")
+        p = self.programa(ambiente={
+            "WINEDLLOVERRIDES": (sobreposicoes + ";" if sobreposicoes else "") + "windowscodecs=d"})
+        p.iniciar(esperar=False)
+        try:
+            _, erro = p.proc.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            p.matar()
+            self.fail("the program did not stop")
+        self.assertEqual(p.proc.returncode, 1)
+        linhas = [l for l in erro.decode("utf-8").splitlines() if l.startswith("zelvik:")]
+        self.assertEqual(len(linhas), 1, erro)
+        self.assertIn("biblioteca de imagens", linhas[0])
+        self.assertIn("windowscodecs", linhas[0])
+        self.assertEqual(os.listdir(p.pasta), ["zelvik.exe"], "a file was written")
+        r = subprocess.run(["xdotool", "search", "--name", "^Zelvik$"], env=self.tela.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        self.assertEqual(r.stdout, b"", "a window was made")
 
 
 if __name__ == "__main__":
