@@ -2,6 +2,7 @@
 floor of the work area, walking, the pop-up menu and Exit."""
 
 import os
+import struct
 import subprocess
 import sys
 import time
@@ -11,6 +12,47 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from zelvik_e2e import CasoE2E, arquivo_ini, config_com, contar_chave, pixel, png_rgba  # noqa: E402
 
 VERMELHO = (200, 30, 30)
+ICO = os.path.join(os.path.dirname(os.environ.get("ZELVIK_BIN", "")), "gerado", "zelvik.ico")
+
+
+def icones_da_janela(tela, janela):
+    """The window icons Wine hands the X server: {(w, h): [ARGB, ...]}."""
+    out = tela.x(["xprop", "-id", str(janela), "-notype", "-f", "_NET_WM_ICON", "32c",
+                  "_NET_WM_ICON"])
+    if "=" not in out:
+        return {}
+    nums = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+    r, i = {}, 0
+    while i + 2 <= len(nums):
+        w, h = nums[i], nums[i + 1]
+        r[(w, h)] = nums[i + 2:i + 2 + w * h]
+        i += 2 + w * h
+    return r
+
+
+def entradas_ico(dados):
+    """{side: [ARGB, ...] top-down} for the 32-bit BMP entries of an .ico file."""
+    r = {}
+    for k in range(struct.unpack("<H", dados[4:6])[0]):
+        lado, _, _, _, _, bits, tam, desl = struct.unpack("<BBBBHHII", dados[6 + 16 * k:22 + 16 * k])
+        img = dados[desl:desl + tam]
+        if bits != 32 or img[:4] != struct.pack("<I", 40):
+            continue
+        px = img[40:40 + lado * lado * 4]
+        linhas = [px[y * lado * 4:(y + 1) * lado * 4] for y in range(lado)][::-1]
+        r[lado] = [struct.unpack("<I", l[4 * x:4 * x + 4])[0] for l in linhas for x in range(lado)]
+    return r
+
+
+def ico_solido(argb):
+    """A zelvik.ico of one colour at 16 and 32 pixels."""
+    cab, corpo = struct.pack("<HHH", 0, 1, 2), b""
+    for lado in (16, 32):
+        img = (struct.pack("<IiiHHIIiiII", 40, lado, 2 * lado, 1, 32, 0, 0, 0, 0, 0, 0) +
+               struct.pack("<I", argb) * (lado * lado) + b"\0" * (4 * lado))
+        cab += struct.pack("<BBBBHHII", lado, lado, 0, 0, 1, 32, len(img), 6 + 32 + len(corpo))
+        corpo += img
+    return cab + corpo
 
 
 class Wine(CasoE2E):
@@ -105,6 +147,24 @@ class Wine(CasoE2E):
         r = subprocess.run(["xdotool", "search", "--name", "^Zelvik$"], env=self.tela.env,
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         self.assertEqual(r.stdout, b"", "a window was made")
+
+    def test_the_window_icon_is_the_programs_own_unless_zelvik_ico_is_there(self):
+        with open(ICO, "rb") as f:
+            embutido = entradas_ico(f.read())
+        self.assertEqual(sorted(embutido), [16, 20, 24, 32, 48, 64])
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"))
+        p.iniciar()
+        icones = self.esperar(lambda: icones_da_janela(self.tela, p.janela_id), msg="an icon")
+        for lado in (16, 32):
+            self.assertEqual(icones.get((lado, lado)), embutido[lado], "%d px" % lado)
+        p.matar()
+
+        proprio = self.programa(config=config_com(movimento="parado", bandeja="nao"))
+        with open(os.path.join(proprio.pasta, "zelvik.ico"), "wb") as f:
+            f.write(ico_solido(0xFF2040C0))
+        proprio.iniciar()
+        icones = self.esperar(lambda: icones_da_janela(self.tela, proprio.janela_id), msg="icon")
+        self.assertEqual(icones.get((32, 32)), [0xFF2040C0] * (32 * 32))
 
 
 if __name__ == "__main__":

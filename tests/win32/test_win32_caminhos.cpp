@@ -31,14 +31,15 @@ fs::path pasta_longa(const char* nome, std::size_t comprimento) {
     fs::path feito;
     for (const auto& parte : p) {
         feito /= parte;
-        if (feito.native().size() > 3) CreateDirectoryW(win32::caminho_longo(feito).c_str(), nullptr);
+        if (feito.native().size() > 3)
+            CreateDirectoryW(win32::caminho_longo(feito).c_str(), nullptr);
     }
     return p;
 }
 
 bool gravar_longo(const fs::path& p, const std::vector<std::uint8_t>& dados) {
-    HANDLE h = CreateFileW(win32::caminho_longo(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(win32::caminho_longo(p).c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     DWORD n = 0;
     const bool ok = WriteFile(h, dados.data(), static_cast<DWORD>(dados.size()), &n, nullptr) &&
@@ -66,7 +67,8 @@ TEST(Caminhos, FormaLongaSoPassandoDoLimite) {
               L"\\\\?\\C:\\" + std::wstring(150, L'y') + L"\\" + std::wstring(20, L'z'))
         << "made absolute and normalised before the prefix";
     const std::wstring rede = L"\\\\servidor\\parte\\" + std::wstring(300, L'r');
-    EXPECT_EQ(win32::caminho_longo(rede), L"\\\\?\\UNC\\servidor\\parte\\" + std::wstring(300, L'r'));
+    EXPECT_EQ(win32::caminho_longo(rede),
+              L"\\\\?\\UNC\\servidor\\parte\\" + std::wstring(300, L'r'));
     const std::wstring ja = L"\\\\?\\C:\\" + std::wstring(300, L'q');
     EXPECT_EQ(win32::caminho_longo(ja), ja);
 }
@@ -109,7 +111,8 @@ TEST(Caminhos, ArquivosDoProgramaPassandoDoLimite) {
     ASSERT_TRUE(gravar_atomico(ini, "[zelvik]\r\nidioma = fr\r\n"));
     {
         std::ifstream f(ini, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "[zelvik]\r\nidioma = fr\r\n");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}),
+                  "[zelvik]\r\nidioma = fr\r\n");
     }
     std::error_code ec;
     EXPECT_EQ(nomes(pasta, ec), std::vector<std::string>{"config.ini"}) << "no temporary file left";

@@ -67,7 +67,8 @@ TEST(Recursos, InformacaoDeVersao) {
     ASSERT_TRUE(VerQueryValueW(buf.data(), L"\\", reinterpret_cast<void**>(&fixo), &tam));
     ASSERT_GE(tam, sizeof *fixo);
     EXPECT_EQ(fixo->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixo->dwFileVersionMS, static_cast<DWORD>(ZELVIK_VERSAO_MAIOR << 16 | ZELVIK_VERSAO_MENOR));
+    EXPECT_EQ(fixo->dwFileVersionMS,
+              static_cast<DWORD>(ZELVIK_VERSAO_MAIOR << 16 | ZELVIK_VERSAO_MENOR));
     EXPECT_EQ(fixo->dwFileVersionLS, static_cast<DWORD>(ZELVIK_VERSAO_REVISAO << 16));
     EXPECT_EQ(fixo->dwProductVersionMS, fixo->dwFileVersionMS);
     EXPECT_EQ(fixo->dwFileType, static_cast<DWORD>(VFT_APP));

@@ -30,9 +30,9 @@ struct Janela {
     HWND hwnd = nullptr;
     std::shared_ptr<const Sprite> sprite; // the one on show, kept alive for WM_PAINT
     Manipuladores m;
-    bool arrastando = false; // left button captured by us
+    bool arrastando = false;  // left button captured by us
     bool menu_aberto = false; // the pop-up menu runs inside our right-press handler
-    bool mostrada = false;   // shown at least once
+    bool mostrada = false;    // shown at least once
     HICON icone_grande = nullptr;
     HICON icone_pequeno = nullptr;
 };

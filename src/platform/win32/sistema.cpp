@@ -264,8 +264,7 @@ extern "C" struct _wdirent* __cdecl _wreaddir(_WDIR* d) {
     }
     p->pendente = false;
     _wdirent& r = p->dir.dd_dir;
-    const std::size_t n = std::min(wcsnlen(p->achado.cFileName, MAX_PATH),
-                                   std::size(r.d_name) - 1);
+    const std::size_t n = std::min(wcsnlen(p->achado.cFileName, MAX_PATH), std::size(r.d_name) - 1);
     std::copy_n(p->achado.cFileName, n, r.d_name);
     r.d_name[n] = L'\0';
     r.d_namlen = static_cast<unsigned short>(n);
