@@ -84,6 +84,8 @@ class Wine(CasoE2E):
         figura = png_rgba(100, 50, lambda x, y: VERMELHO + (255,))
         p = self.programa(pasta=pasta, imagens={"a.png": figura},
                           config=config_com(movimento="parado"))
+        with open(os.path.join(pasta, "zelvik.ico"), "wb") as f:
+            f.write(ico_solido(0xFF2040C0))
         p.iniciar()
         self.esperar(lambda: p.geometria()[2] == 2 * p.geometria()[3], limite=10,
                      msg="the picture's 2:1 shape, not an emblem's")
@@ -91,6 +93,8 @@ class Wine(CasoE2E):
         cap = self.tela.captura()
         self.assertEqual(pixel(cap, x + w // 2, y + h // 2), VERMELHO)
         self.assertEqual(p.config(), config_com(movimento="parado"))
+        icones = self.esperar(lambda: icones_da_janela(self.tela, p.janela_id), msg="an icon")
+        self.assertEqual(icones.get((32, 32)), [0xFF2040C0] * (32 * 32), "zelvik.ico not used")
         p.escolher((11, "Return"))  # Exit
         self.assertEqual(p.terminar(20), 0)
 

@@ -174,6 +174,54 @@ HICON icone_do_programa(int metrica_x, int metrica_y) {
     return LoadIconW(nullptr, IDI_APPLICATION);
 }
 
+// An .ico file read whole; empty when it cannot be read or is larger than any icon needs.
+std::vector<BYTE> ler_ico(const std::filesystem::path& arquivo) {
+    constexpr LONGLONG LIMITE = 16 << 20;
+    std::vector<BYTE> d;
+    HANDLE h = CreateFileW(arquivo.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return d;
+    LARGE_INTEGER tam{};
+    if (GetFileSizeEx(h, &tam) && tam.QuadPart > 6 && tam.QuadPart <= LIMITE) {
+        d.resize(static_cast<std::size_t>(tam.QuadPart));
+        DWORD lidos = 0;
+        if (!ReadFile(h, d.data(), static_cast<DWORD>(d.size()), &lidos, nullptr) ||
+            lidos != d.size())
+            d.clear();
+    }
+    CloseHandle(h);
+    return d;
+}
+
+// The entry of an .ico file that best fits the system size `metrica_x` x `metrica_y`, as an
+// icon. Made from memory: LoadImageW's LR_LOADFROMFILE does not reach past MAX_PATH.
+HICON icone_do_ico(const std::vector<BYTE>& d, int metrica_x, int metrica_y) {
+    auto le16 = [&](std::size_t i) { return static_cast<unsigned>(d[i] | d[i + 1] << 8); };
+    auto le32 = [&](std::size_t i) {
+        return static_cast<DWORD>(le16(i) | static_cast<DWORD>(le16(i + 2)) << 16);
+    };
+    if (d.size() < 6 || le16(0) != 0 || le16(2) != 1) return nullptr;
+    const std::size_t n = le16(4);
+    if (n == 0 || 6 + 16 * n > d.size()) return nullptr;
+    // The file's directory in the resource layout LookupIconIdFromDirectoryEx reads: entries of
+    // 14 bytes whose last field is an id, here the entry's index + 1.
+    std::vector<BYTE> grupo(d.begin(), d.begin() + 6);
+    for (std::size_t i = 0; i < n; ++i) {
+        const BYTE* e = d.data() + 6 + 16 * i;
+        grupo.insert(grupo.end(), e, e + 12);
+        grupo.push_back(static_cast<BYTE>(i + 1));
+        grupo.push_back(static_cast<BYTE>((i + 1) >> 8));
+    }
+    const int lx = GetSystemMetrics(metrica_x), ly = GetSystemMetrics(metrica_y);
+    const int id = LookupIconIdFromDirectoryEx(grupo.data(), TRUE, lx, ly, LR_DEFAULTCOLOR);
+    if (id <= 0 || static_cast<std::size_t>(id) > n) return nullptr;
+    const std::size_t e = 6 + 16 * (static_cast<std::size_t>(id) - 1);
+    const std::size_t tam = le32(e + 8), ini = le32(e + 12);
+    if (tam == 0 || ini > d.size() || tam > d.size() - ini) return nullptr;
+    return CreateIconFromResourceEx(const_cast<BYTE*>(d.data() + ini), static_cast<DWORD>(tam),
+                                    TRUE, 0x00030000, lx, ly, LR_DEFAULTCOLOR);
+}
+
 bool viva(const Janela& j) {
     return j.hwnd && IsWindow(j.hwnd);
 }
@@ -221,12 +269,9 @@ Janela* criar_janela(std::string_view titulo) {
 
 bool definir_icone(Janela& j, const std::filesystem::path& ico) {
     if (!viva(j)) return false;
-    HICON grande =
-        static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                      GetSystemMetrics(SM_CYICON), LR_LOADFROMFILE));
-    HICON pequeno = static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON,
-                                                  GetSystemMetrics(SM_CXSMICON),
-                                                  GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE));
+    const std::vector<BYTE> dados = ler_ico(ico);
+    HICON grande = icone_do_ico(dados, SM_CXICON, SM_CYICON);
+    HICON pequeno = icone_do_ico(dados, SM_CXSMICON, SM_CYSMICON);
     if (!grande || !pequeno) {
         if (grande) DestroyIcon(grande);
         if (pequeno) DestroyIcon(pequeno);

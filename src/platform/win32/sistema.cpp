@@ -1,6 +1,7 @@
 // Process-wide services: text conversion, the executable's path, paths beyond MAX_PATH, DPI
 // awareness, the interface language and the atomic file write.
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -44,7 +45,8 @@ void chamar(const std::function<void()>& f) noexcept {
 
 std::wstring caminho_longo(const std::filesystem::path& p) {
     std::wstring s = p.native();
-    // Short paths stay as they are; so does one already in the \\?\ form.
+    // Short paths stay as they are, so does one already in the \\?\ form. MAX_PATH - 12 is the
+    // limit for folders, which must leave room for an 8.3 name.
     if (s.size() < MAX_PATH - 12 || s.starts_with(L"\\\\?\\")) return s;
     // The \\?\ form is taken literally by the system: make it absolute and normalised first.
     DWORD n = GetFullPathNameW(s.c_str(), 0, nullptr, nullptr);
@@ -173,6 +175,11 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
 // _wopendir makes the path absolute into a MAX_PATH buffer, and past that length it silently
 // lists the working directory instead. These definitions replace it in every program that links
 // this file; they list through the \\?\ form, so any length works.
+//
+// Files are opened by their plain paths, which the long-path-aware manifest carries past MAX_PATH
+// where the system allows it. The \\?\ form is kept to listing on purpose: the C runtime opens
+// config.ini and the pictures by plain path, and a write that reached the file where that read
+// failed would replace the user's settings with the defaults.
 namespace {
 
 struct PastaAberta {
