@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "versao.h"
+
 inline constexpr std::string_view APP = "Zelvik";
-inline constexpr std::string_view VERSAO = "2.0.1";
+inline constexpr std::string_view VERSAO = ZELVIK_VERSAO;
 inline constexpr std::string_view PASTA_IMAGENS = "image";
 inline constexpr std::string_view ARQ_CONFIG = "config.ini";
 inline constexpr std::string_view ARQ_ICONE = "zelvik.ico";

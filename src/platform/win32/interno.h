@@ -30,8 +30,9 @@ struct Janela {
     HWND hwnd = nullptr;
     std::shared_ptr<const Sprite> sprite; // the one on show, kept alive for WM_PAINT
     Manipuladores m;
-    bool arrastando = false; // left button captured by us
-    bool mostrada = false;   // shown at least once
+    bool arrastando = false;  // left button captured by us
+    bool menu_aberto = false; // the pop-up menu runs inside our right-press handler
+    bool mostrada = false;    // shown at least once
     HICON icone_grande = nullptr;
     HICON icone_pequeno = nullptr;
 };
@@ -44,6 +45,10 @@ std::string estreito(std::wstring_view utf16);
 // Runs `f`, swallowing anything it throws: callbacks run inside window procedures, where an
 // exception must never cross back into the system.
 void chamar(const std::function<void()>& f) noexcept;
+
+// `p` as the system's file functions take it at any length: unchanged while short, else absolute
+// in the \\?\ form (\\?\UNC\ for a network share).
+std::wstring caminho_longo(const std::filesystem::path& p);
 
 // The UI thread's state (toolkit.cpp).
 bool registrar_classes();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/win32/interno.h"
+#include "platform/win32/recursos/recursos.h"
 
 #include <windowsx.h>
 
@@ -33,6 +34,25 @@ void disparar(const std::function<void(const EventoPonteiro&)>& f, const EventoP
     if (!f) return;
     auto copia = f;
     win32::chamar([&] { copia(e); });
+}
+
+// A drop where the pointer is now, for the ends of a drag that come without a button release.
+void soltar_onde_esta(HWND h, Janela* j) {
+    POINT p{};
+    GetCursorPos(&p);
+    EventoPonteiro e;
+    e.x_tela = p.x;
+    e.y_tela = p.y;
+    ScreenToClient(h, &p);
+    e.x = p.x;
+    e.y = p.y;
+    disparar(j->m.solta, e);
+}
+
+// The logical left button, whatever the physical buttons are swapped to.
+bool botao_esquerdo_pressionado() {
+    const int vk = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
 void pintar(HWND h, Janela* j) {
@@ -93,22 +113,31 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     case WM_CAPTURECHANGED:
-        // The drag lost its capture (a menu, a system key): end it as a drop where the pointer is.
-        if (j && j->arrastando) {
+        // The drag lost its capture (a system key, another window): end it as a drop where the
+        // pointer is. The pop-up menu opened during a drag takes it too; that case is settled
+        // once the menu has closed.
+        if (j && j->arrastando && !j->menu_aberto) {
             j->arrastando = false;
-            POINT p{};
-            GetCursorPos(&p);
-            EventoPonteiro e;
-            e.x_tela = p.x;
-            e.y_tela = p.y;
-            ScreenToClient(h, &p);
-            e.x = p.x;
-            e.y = p.y;
-            disparar(j->m.solta, e);
+            soltar_onde_esta(h, j);
         }
         return 0;
     case WM_RBUTTONDOWN:
-        if (j) disparar(j->m.abre_menu, evento(h, lp));
+        if (j) {
+            j->menu_aberto = true;
+            disparar(j->m.abre_menu, evento(h, lp));
+            j->menu_aberto = false;
+            // A right press leaves a drag as it was: it goes on while the left button is still
+            // held, and a release that the menu swallowed is the drop.
+            if (j->hwnd == h && j->arrastando) {
+                if (botao_esquerdo_pressionado()) {
+                    if (GetCapture() != h) SetCapture(h);
+                } else {
+                    j->arrastando = false;
+                    if (GetCapture() == h) ReleaseCapture();
+                    soltar_onde_esta(h, j);
+                }
+            }
+        }
         return 0;
     case WM_KEYDOWN:
         if (j && wp == VK_ESCAPE && j->m.escape) {
@@ -126,6 +155,7 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             j->sprite.reset();
             j->m = Manipuladores{};
             j->arrastando = false;
+            j->menu_aberto = false;
             if (j->icone_grande) DestroyIcon(j->icone_grande);
             if (j->icone_pequeno) DestroyIcon(j->icone_pequeno);
             j->icone_grande = j->icone_pequeno = nullptr;
@@ -134,6 +164,62 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     return DefWindowProcW(h, msg, wp, lp);
+}
+
+HICON icone_do_programa(int metrica_x, int metrica_y) {
+    // Shared: the system keeps resource icons loaded this way; nothing to destroy.
+    if (HANDLE h = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(ZELVIK_ICONE), IMAGE_ICON,
+                              GetSystemMetrics(metrica_x), GetSystemMetrics(metrica_y), LR_SHARED))
+        return static_cast<HICON>(h);
+    return LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+// An .ico file read whole; empty when it cannot be read or is larger than any icon needs.
+std::vector<BYTE> ler_ico(const std::filesystem::path& arquivo) {
+    constexpr LONGLONG LIMITE = 16 << 20;
+    std::vector<BYTE> d;
+    HANDLE h = CreateFileW(arquivo.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return d;
+    LARGE_INTEGER tam{};
+    if (GetFileSizeEx(h, &tam) && tam.QuadPart > 6 && tam.QuadPart <= LIMITE) {
+        d.resize(static_cast<std::size_t>(tam.QuadPart));
+        DWORD lidos = 0;
+        if (!ReadFile(h, d.data(), static_cast<DWORD>(d.size()), &lidos, nullptr) ||
+            lidos != d.size())
+            d.clear();
+    }
+    CloseHandle(h);
+    return d;
+}
+
+// The entry of an .ico file that best fits the system size `metrica_x` x `metrica_y`, as an
+// icon. Made from memory: LoadImageW's LR_LOADFROMFILE does not reach past MAX_PATH.
+HICON icone_do_ico(const std::vector<BYTE>& d, int metrica_x, int metrica_y) {
+    auto le16 = [&](std::size_t i) { return static_cast<unsigned>(d[i] | d[i + 1] << 8); };
+    auto le32 = [&](std::size_t i) {
+        return static_cast<DWORD>(le16(i) | static_cast<DWORD>(le16(i + 2)) << 16);
+    };
+    if (d.size() < 6 || le16(0) != 0 || le16(2) != 1) return nullptr;
+    const std::size_t n = le16(4);
+    if (n == 0 || 6 + 16 * n > d.size()) return nullptr;
+    // The file's directory in the resource layout LookupIconIdFromDirectoryEx reads: entries of
+    // 14 bytes whose last field is an id, here the entry's index + 1.
+    std::vector<BYTE> grupo(d.begin(), d.begin() + 6);
+    for (std::size_t i = 0; i < n; ++i) {
+        const BYTE* e = d.data() + 6 + 16 * i;
+        grupo.insert(grupo.end(), e, e + 12);
+        grupo.push_back(static_cast<BYTE>(i + 1));
+        grupo.push_back(static_cast<BYTE>((i + 1) >> 8));
+    }
+    const int lx = GetSystemMetrics(metrica_x), ly = GetSystemMetrics(metrica_y);
+    const int id = LookupIconIdFromDirectoryEx(grupo.data(), TRUE, lx, ly, LR_DEFAULTCOLOR);
+    if (id <= 0 || static_cast<std::size_t>(id) > n) return nullptr;
+    const std::size_t e = 6 + 16 * (static_cast<std::size_t>(id) - 1);
+    const std::size_t tam = le32(e + 8), ini = le32(e + 12);
+    if (tam == 0 || ini > d.size() || tam > d.size() - ini) return nullptr;
+    return CreateIconFromResourceEx(const_cast<BYTE*>(d.data() + ini), static_cast<DWORD>(tam),
+                                    TRUE, 0x00030000, lx, ly, LR_DEFAULTCOLOR);
 }
 
 bool viva(const Janela& j) {
@@ -150,7 +236,9 @@ bool registrar_janela_mascote() {
     wc.lpfnWndProc = proc_janela;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // The program's own icon when the executable carries one, else the system's.
+    wc.hIcon = icone_do_programa(SM_CXICON, SM_CYICON);
+    wc.hIconSm = icone_do_programa(SM_CXSMICON, SM_CYSMICON);
     wc.lpszClassName = CLASSE_JANELA;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     return true;
@@ -181,12 +269,9 @@ Janela* criar_janela(std::string_view titulo) {
 
 bool definir_icone(Janela& j, const std::filesystem::path& ico) {
     if (!viva(j)) return false;
-    HICON grande =
-        static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                      GetSystemMetrics(SM_CYICON), LR_LOADFROMFILE));
-    HICON pequeno = static_cast<HICON>(LoadImageW(nullptr, ico.c_str(), IMAGE_ICON,
-                                                  GetSystemMetrics(SM_CXSMICON),
-                                                  GetSystemMetrics(SM_CYSMICON), LR_LOADFROMFILE));
+    const std::vector<BYTE> dados = ler_ico(ico);
+    HICON grande = icone_do_ico(dados, SM_CXICON, SM_CYICON);
+    HICON pequeno = icone_do_ico(dados, SM_CXSMICON, SM_CYSMICON);
     if (!grande || !pequeno) {
         if (grande) DestroyIcon(grande);
         if (pequeno) DestroyIcon(pequeno);

@@ -2,6 +2,10 @@
 // gets its own COM initialisation and its own imaging factory. Files are opened once, checked to be
 // disk files and read into memory only up to the end of the picture's data; WIC decodes those
 // bytes.
+//
+// WIC is the one facility the program cannot do without: while the program loads, before main,
+// a factory is made once; when that fails the program says so on standard error and exits 1,
+// before any file is written or any window made.
 
 #include <algorithm>
 #include <climits>
@@ -168,6 +172,45 @@ std::optional<Imagem> decodificar_memoria(const std::uint8_t* dados, std::size_t
         return std::nullopt;
     return decodificar(f, dec.p);
 }
+
+bool ha_componente_de_imagens() {
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IWICImagingFactory* f = nullptr;
+    const bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr,
+                                               CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&f))) &&
+                    f != nullptr;
+    if (f) f->Release();
+    if (SUCCEEDED(hr)) CoUninitialize(); // the UI thread chooses its own apartment later
+    return ok;
+}
+
+// A windowed program has no standard error of its own unless it was given one (a pipe, a file);
+// otherwise the line goes to the console of the program that started it, if there is one.
+void escrever_erro(std::string_view utf8) {
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if ((!h || h == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+        h = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    if (!h || h == INVALID_HANDLE_VALUE) return;
+    DWORD n = 0, modo = 0;
+    if (GetConsoleMode(h, &modo)) {
+        const std::wstring w = win32::largo(utf8);
+        WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &n, nullptr);
+    } else {
+        WriteFile(h, utf8.data(), static_cast<DWORD>(utf8.size()), &n, nullptr);
+    }
+}
+
+struct SondaImagens {
+    SondaImagens() {
+        if (ha_componente_de_imagens()) return;
+        escrever_erro("zelvik: a biblioteca de imagens do Windows (WIC, windowscodecs.dll) não "
+                      "foi encontrada; instale-a com: sfc /scannow (no Wine: winetricks "
+                      "windowscodecs)\r\n");
+        ExitProcess(1);
+    }
+};
+const SondaImagens sonda;
 
 } // namespace
 

@@ -1,11 +1,16 @@
-// Process-wide services: text conversion, the executable's path, DPI awareness, the interface
-// language and the atomic file write.
+// Process-wide services: text conversion, the executable's path, paths beyond MAX_PATH, DPI
+// awareness, the interface language and the atomic file write.
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <new>
 #include <string>
 
 #include "platform/win32/interno.h"
+
+#include <dirent.h>
 
 namespace plataforma {
 namespace win32 {
@@ -36,6 +41,23 @@ void chamar(const std::function<void()>& f) noexcept {
         f();
     } catch (...) {
     }
+}
+
+std::wstring caminho_longo(const std::filesystem::path& p) {
+    std::wstring s = p.native();
+    // Short paths stay as they are, so does one already in the \\?\ form. MAX_PATH - 12 is the
+    // limit for folders, which must leave room for an 8.3 name.
+    if (s.size() < MAX_PATH - 12 || s.starts_with(L"\\\\?\\")) return s;
+    // The \\?\ form is taken literally by the system: make it absolute and normalised first.
+    DWORD n = GetFullPathNameW(s.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return s;
+    std::wstring cheio(n, L'\0');
+    n = GetFullPathNameW(s.c_str(), n, cheio.data(), nullptr);
+    if (n == 0 || n >= cheio.size()) return s;
+    cheio.resize(n);
+    if (cheio.starts_with(L"\\\\?\\") || cheio.starts_with(L"\\\\.\\")) return cheio;
+    if (cheio.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + cheio.substr(2); // \\server\share
+    return L"\\\\?\\" + cheio;
 }
 
 } // namespace win32
@@ -148,3 +170,123 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
 }
 
 } // namespace plataforma
+
+// Folder listing for the C runtime, which std::filesystem::directory_iterator uses. MinGW's own
+// _wopendir makes the path absolute into a MAX_PATH buffer, and past that length it silently
+// lists the working directory instead. These definitions replace it in every program that links
+// this file; they list through the \\?\ form, so any length works.
+//
+// Files are opened by their plain paths, which the long-path-aware manifest carries past MAX_PATH
+// where the system allows it. The \\?\ form is kept to listing on purpose: the C runtime opens
+// config.ini and the pictures by plain path, and a write that reached the file where that read
+// failed would replace the user's settings with the defaults.
+namespace {
+
+struct PastaAberta {
+    _WDIR dir{}; // first: callers hold a pointer to it
+    HANDLE busca = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW achado{};
+    bool pendente = false; // `achado` holds an entry not handed out yet
+};
+
+int errno_de(DWORD e) {
+    switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+extern "C" _WDIR* __cdecl _wopendir(const wchar_t* caminho) {
+    if (!caminho || !*caminho) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    try {
+        const std::wstring pasta = plataforma::win32::caminho_longo(std::filesystem::path(caminho));
+        const DWORD atr = GetFileAttributesW(pasta.c_str());
+        if (atr == INVALID_FILE_ATTRIBUTES) {
+            errno = errno_de(GetLastError());
+            return nullptr;
+        }
+        if (!(atr & FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = ENOTDIR;
+            return nullptr;
+        }
+        std::wstring padrao = caminho;
+        if (padrao.back() != L'\\' && padrao.back() != L'/') padrao += L'\\';
+        padrao = plataforma::win32::caminho_longo(std::filesystem::path(padrao + L'*'));
+        auto* p = new (std::nothrow) PastaAberta;
+        if (!p) {
+            errno = ENOMEM;
+            return nullptr;
+        }
+        p->busca = FindFirstFileExW(padrao.c_str(), FindExInfoBasic, &p->achado,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        if (p->busca == INVALID_HANDLE_VALUE) {
+            const DWORD e = GetLastError();
+            if (e != ERROR_FILE_NOT_FOUND && e != ERROR_NO_MORE_FILES) { // else: empty
+                delete p;
+                errno = errno_de(e);
+                return nullptr;
+            }
+        } else {
+            p->pendente = true;
+        }
+        return &p->dir;
+    } catch (...) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+}
+
+extern "C" struct _wdirent* __cdecl _wreaddir(_WDIR* d) {
+    if (!d) {
+        errno = EBADF;
+        return nullptr;
+    }
+    auto* p = reinterpret_cast<PastaAberta*>(d);
+    if (!p->pendente) {
+        if (p->busca == INVALID_HANDLE_VALUE) return nullptr;
+        if (!FindNextFileW(p->busca, &p->achado)) {
+            const DWORD e = GetLastError();
+            if (e != ERROR_NO_MORE_FILES) errno = errno_de(e);
+            return nullptr; // the end leaves errno alone
+        }
+    }
+    p->pendente = false;
+    _wdirent& r = p->dir.dd_dir;
+    const std::size_t n = std::min(wcsnlen(p->achado.cFileName, MAX_PATH), std::size(r.d_name) - 1);
+    std::copy_n(p->achado.cFileName, n, r.d_name);
+    r.d_name[n] = L'\0';
+    r.d_namlen = static_cast<unsigned short>(n);
+    r.d_ino = 0;
+    r.d_reclen = 0;
+    return &r;
+}
+
+extern "C" int __cdecl _wclosedir(_WDIR* d) {
+    if (!d) {
+        errno = EBADF;
+        return -1;
+    }
+    auto* p = reinterpret_cast<PastaAberta*>(d);
+    if (p->busca != INVALID_HANDLE_VALUE) FindClose(p->busca);
+    delete p;
+    return 0;
+}
