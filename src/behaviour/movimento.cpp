@@ -76,10 +76,11 @@ EstadoMovimento passo(EstadoMovimento e, std::string_view modo, double vel, doub
 
 EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
                                 int larg, int alt, std::mt19937_64& rng) {
-    const int xmax = std::max(lim.esq, lim.dir - larg);
+    // In 64 bits: a lock read from the file may hold edges near the int limits.
+    const int xmax = static_cast<int>(std::max<long long>(lim.esq, 0LL + lim.dir - larg));
     e.x = std::uniform_int_distribution<int>(lim.esq, xmax)(rng);
     if (modo == "vertical") {
-        const int ymax = std::max(lim.cima, lim.baixo - alt);
+        const int ymax = static_cast<int>(std::max<long long>(lim.cima, 0LL + lim.baixo - alt));
         e.y = std::uniform_int_distribution<int>(lim.cima, ymax)(rng);
     } else {
         e.y = static_cast<double>(lim.baixo) - alt;

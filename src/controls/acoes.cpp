@@ -7,16 +7,6 @@
 #include "desktop/telas.h"
 #include "images/lista.h"
 
-namespace {
-
-std::string_view padrao(std::string_view chave) {
-    for (const auto& [k, v] : PADRAO)
-        if (k == chave) return v;
-    return {};
-}
-
-} // namespace
-
 void Mascote::mudar_movimento(const std::string& valor) {
     movimento = valor;
     cfg.set("movimento", valor);
@@ -31,7 +21,7 @@ void Mascote::mudar_tamanho(double d) {
 }
 
 void Mascote::tamanho_padrao() {
-    const std::string texto(padrao("tamanho_pct"));
+    const std::string texto(texto_padrao("tamanho_pct"));
     pct = *ler_numero(texto);
     cfg.set("tamanho_pct", texto);
     _montar_imagens();
@@ -45,7 +35,7 @@ void Mascote::mudar_velocidade(double d) {
 }
 
 void Mascote::velocidade_padrao() {
-    const std::string texto(padrao("velocidade"));
+    const std::string texto(texto_padrao("velocidade"));
     vel = *ler_numero(texto);
     cfg.set("velocidade", texto);
 }
