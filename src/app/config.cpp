@@ -587,7 +587,8 @@ void Config::salvar() {
     if (!gravavel) return;
     try {
         // A file the reader would refuse is never written: later runs could not save at all.
-        if (const auto texto = escrever_ini(cp, MAX_ARQUIVO_INI)) plataforma::gravar_atomico(caminho, *texto);
+        if (const auto texto = escrever_ini(cp, MAX_ARQUIVO_INI))
+            plataforma::gravar_atomico(caminho, *texto);
     } catch (...) {
         // a failed write leaves the settings in memory as they are
     }

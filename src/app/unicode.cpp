@@ -68,7 +68,8 @@ char32_t sigma_minuscula(std::u32string_view t, std::size_t i) {
 }
 
 bool ascii_puro(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool branco_ascii(unsigned char b) {

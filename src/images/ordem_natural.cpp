@@ -5,7 +5,6 @@
 
 #include "app/unicode.h"
 
-
 std::strong_ordering ChaveNatural::operator<=>(const ChaveNatural& o) const {
     // Elements alternate text, number, text, ...; element 2j is textos[j], 2j + 1 is numeros[j].
     const std::size_t n = textos.size() + numeros.size();

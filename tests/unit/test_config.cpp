@@ -267,8 +267,9 @@ const CasoLeitura CASOS_LEITURA[] = {
     {"linha_so_de_nbsp_e_vazia", "[s]\n\xc2\xa0\xc2\xa0\na=1", "[s]a=1|"},
     {"comentario_depois_de_nbsp", "[s]\n\xc2\xa0; a=1\nb=2", "[s]b=2|"},
     {"recuo_unicode_continua", "[s]\na = 1\n\xe3\x80\x80mais", "[s]a=1\nmais|"},
-    {"recuo_conta_caracteres", "[s]\n  a = 1\n\xc2\xa0\xc2\xa0"
-                               "b = 2",
+    {"recuo_conta_caracteres",
+     "[s]\n  a = 1\n\xc2\xa0\xc2\xa0"
+     "b = 2",
      "[s]a=1|b=2|"},
     {"secao_recuada_com_nbsp", "\xc2\xa0[s]\na=1", "[s]a=1|"},
     {"chave_com_byte_invalido_minuscula", "[s]\nA\xffB = 1", "[s]a\xffb=1|"},
@@ -658,11 +659,18 @@ TEST_F(Acessores, Sim) {
         const char* texto;
         bool esperado;
     } casos[] = {
-        {"sim", true},   {"yes", true},  {"1", true},     {"true", true}, {"oui", true},
-        {"si", true},    {"SIM", true},  {" Yes ", true}, {"TRUE", true}, {"Oui\t", true},
-        {"on", false},   {"nao", false}, {"no", false},   {"0", false},   {"", false},
-        {"sim!", false}, {"s", false},   {"y", false},    {"2", false},   {"true false", false},
-        {"sim\xc2\xa0", true}, {"\xe2\x80\x83YES", true}, {"s\xc3\x8d", false},
+        {"sim", true},         {"yes", true},
+        {"1", true},           {"true", true},
+        {"oui", true},         {"si", true},
+        {"SIM", true},         {" Yes ", true},
+        {"TRUE", true},        {"Oui\t", true},
+        {"on", false},         {"nao", false},
+        {"no", false},         {"0", false},
+        {"", false},           {"sim!", false},
+        {"s", false},          {"y", false},
+        {"2", false},          {"true false", false},
+        {"sim\xc2\xa0", true}, {"\xe2\x80\x83YES", true},
+        {"s\xc3\x8d", false},
     };
     for (const auto& c : casos) {
         por("bandeja", c.texto);
@@ -1074,7 +1082,8 @@ TEST(Temporarios, SoOsNossosVelhosSaoApagados) {
     PastaTemp t;
     const fs::path arq = t / "config.ini";
     escrever_arquivo(arq, "[zelvik]\nidioma = en\n");
-    const std::string nosso_velho = plataforma::nome_temporario("config.ini", 0xabcdef0123456789ull);
+    const std::string nosso_velho =
+        plataforma::nome_temporario("config.ini", 0xabcdef0123456789ull);
     const std::string nosso_novo = plataforma::nome_temporario("config.ini", 42);
     const std::vector<std::string> alheios = {
         "config.ini.tmp",

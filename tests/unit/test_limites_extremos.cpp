@@ -39,12 +39,9 @@ std::optional<Retangulo> lock_do_arquivo(const std::string& monitor_id) {
 TEST(LimitesExtremos, PosicaoInicialEPassoDentroDoLock) {
     const std::string MIN = std::to_string(INT_MIN), MAX = std::to_string(INT_MAX);
     const std::string casos[] = {
-        MIN + "," + MIN + "," + MIN + "," + MIN,
-        MAX + "," + MAX + "," + MAX + "," + MAX,
-        MIN + "," + MIN + "," + MAX + "," + MAX,
-        MAX + "," + MAX + "," + MIN + "," + MIN,
-        " " + MIN + " , 0 , " + MIN + " , 0 ",
-        "0," + MIN + ",100," + MIN,
+        MIN + "," + MIN + "," + MIN + "," + MIN, MAX + "," + MAX + "," + MAX + "," + MAX,
+        MIN + "," + MIN + "," + MAX + "," + MAX, MAX + "," + MAX + "," + MIN + "," + MIN,
+        " " + MIN + " , 0 , " + MIN + " , 0 ",   "0," + MIN + ",100," + MIN,
     };
     for (const auto& texto : casos) {
         SCOPED_TRACE(texto);

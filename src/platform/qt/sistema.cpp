@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
@@ -93,8 +93,10 @@ bool reescrever(const char* alvo, std::string_view dados) {
         const off_t em = tamanho - static_cast<off_t>(dados.size());
         const ssize_t n = ::pwrite(fd, dados.data(), dados.size(), em);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else dados.remove_prefix(static_cast<std::size_t>(n));
+        if (n <= 0)
+            ok = false;
+        else
+            dados.remove_prefix(static_cast<std::size_t>(n));
     }
     if (ok) ok = ::ftruncate(fd, tamanho) == 0;
     if (ok) ok = ::fsync(fd) == 0;

@@ -149,8 +149,8 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         std::wstring temp;
         const bool existe = atr != INVALID_FILE_ATTRIBUTES;
         for (int tentativa = 0; tentativa < 16 && h == INVALID_HANDLE_VALUE; ++tentativa) {
-            const std::string nome =
-                nome_temporario(win32::estreito(destino.filename().native()), aleatorio_temporario());
+            const std::string nome = nome_temporario(win32::estreito(destino.filename().native()),
+                                                     aleatorio_temporario());
             temp = (pasta / std::filesystem::path(win32::largo(nome))).native();
             h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
