@@ -12,7 +12,9 @@
 
 #include "app/constantes.h"
 #include "app/programa.h"
+#include "app/unicode.h"
 #include "platform/platform.h"
+#include "platform/temporario.h"
 
 // ---- INI document -------------------------------------------------------------------------
 
@@ -107,10 +109,6 @@ constinit const std::string_view CABECALHO_INI{CAB_BYTES.data(), CAB_BYTES.size(
 
 namespace {
 
-// Blanks inside a line (line ends never reach the line parser).
-constexpr std::string_view BRANCOS_LINHA = " \t\v\f";
-constexpr std::string_view BRANCOS = " \t\v\f\r\n";
-
 bool e_digito(char c) {
     return c >= '0' && c <= '9';
 }
@@ -127,17 +125,11 @@ using Indice = std::unordered_map<std::string, std::size_t, HashTexto, std::equa
 } // namespace
 
 std::string_view aparar(std::string_view s) {
-    const auto i = s.find_first_not_of(BRANCOS);
-    if (i == std::string_view::npos) return {};
-    const auto f = s.find_last_not_of(BRANCOS);
-    return s.substr(i, f - i + 1);
+    return aparar_utf8(s);
 }
 
 std::string minusculas(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
+    return minusculas_utf8(s);
 }
 
 // ---- reading -------------------------------------------------------------------------------
@@ -172,9 +164,11 @@ void ler_ini(std::string_view texto, Documento& doc) {
         pos = fim + 1;
         if (fim + 1 < n && texto[fim] == '\r' && texto[fim + 1] == '\n') ++pos;
 
-        const std::size_t recuo = linha.find_first_not_of(BRANCOS_LINHA);
-        if (recuo == std::string_view::npos) continue; // blank
-        const char primeiro = linha[recuo];
+        // The indent counts white-space characters; `ini` is where the text starts.
+        std::size_t recuo = 0;
+        const std::size_t ini = brancos_iniciais(linha, recuo);
+        if (ini == linha.size()) continue; // blank
+        const char primeiro = linha[ini];
         if (primeiro == ';' || primeiro == '#') continue; // comment
 
         if (com_chave && recuo > recuo_chave) { // continuation
@@ -188,8 +182,8 @@ void ler_ini(std::string_view texto, Documento& doc) {
 
         if (primeiro == '[') {
             const std::size_t fecha = linha.rfind(']');
-            if (fecha != std::string_view::npos && fecha > recuo) {
-                const std::string_view nome = linha.substr(recuo + 1, fecha - recuo - 1);
+            if (fecha != std::string_view::npos && fecha > ini) {
+                const std::string_view nome = linha.substr(ini + 1, fecha - ini - 1);
                 if (auto it = idx_secoes.find(nome); it != idx_secoes.end()) {
                     secao = it->second; // a repeated section merges into the first
                 } else {
@@ -253,19 +247,46 @@ void escrever_chave(std::string& s, std::string_view chave, std::string_view val
     s += "\r\n";
 }
 
+// Bytes escrever_chave writes for one key, without writing it.
+std::size_t tamanho_chave(std::string_view chave, std::string_view valor) {
+    std::size_t n = chave.size() + 3 + valor.size() + 2;
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+        if (valor[i] == '\n') {
+            n += 2; // "\n" -> "\r\n\t"
+        } else if (valor[i] == '\r') {
+            if (i + 1 < valor.size() && valor[i + 1] == '\n')
+                ++i, n += 1; // "\r\n" -> "\r\n\t"
+            else
+                n += 2;
+        }
+    }
+    return n;
+}
+
 void escrever_nome(std::string& s, std::string_view nome) {
     s += '[';
     s += nome;
     s += "]\r\n";
 }
 
-bool e_chave_padrao(std::string_view k) {
-    return std::any_of(PADRAO.begin(), PADRAO.end(), [&](const auto& p) { return p.first == k; });
-}
-
 } // namespace
 
+std::string_view texto_padrao(std::string_view chave) {
+    for (const auto& [k, v] : PADRAO)
+        if (k == chave) return v;
+    return {};
+}
+
+bool e_chave_padrao(std::string_view chave) {
+    return std::any_of(PADRAO.begin(), PADRAO.end(),
+                       [&](const auto& p) { return p.first == chave; });
+}
+
 std::string escrever_ini(const Documento& doc) {
+    return *escrever_ini(doc, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> escrever_ini(const Documento& doc, std::size_t limite) {
     std::size_t total = CABECALHO_INI.size() + 512;
     for (const auto& sec : doc.secoes) {
         total += sec.nome.size() + 6;
@@ -273,7 +294,7 @@ std::string escrever_ini(const Documento& doc) {
             total += k.size() + v.size() + 6;
     }
     std::string s;
-    s.reserve(total);
+    s.reserve(std::min(total, limite));
     s += CABECALHO_INI;
 
     // The program's section always comes first and always holds the twelve keys.
@@ -283,16 +304,35 @@ std::string escrever_ini(const Documento& doc) {
         const std::string* v = prog ? prog->achar(k) : nullptr;
         escrever_chave(s, k, v ? std::string_view(*v) : padrao);
     }
+    if (s.size() + 2 > limite) return std::nullopt;
+
+    // Everything else goes in while the file, closed with its last blank line, stays within the
+    // limit; what comes after the first entry that does not fit is left out, so that the file
+    // never grows beyond what the reader takes.
+    bool cabe = true;
     if (prog)
-        for (const auto& [k, v] : prog->chaves)
-            if (!e_chave_padrao(k)) escrever_chave(s, k, v);
+        for (const auto& [k, v] : prog->chaves) {
+            if (e_chave_padrao(k)) continue;
+            if (s.size() + tamanho_chave(k, v) + 2 > limite) {
+                cabe = false;
+                break;
+            }
+            escrever_chave(s, k, v);
+        }
     s += "\r\n";
 
     for (const auto& sec : doc.secoes) {
+        if (!cabe) break;
         if (&sec == prog) continue;
+        if (s.size() + sec.nome.size() + 4 + 2 > limite) break;
         escrever_nome(s, sec.nome);
-        for (const auto& [k, v] : sec.chaves)
+        for (const auto& [k, v] : sec.chaves) {
+            if (s.size() + tamanho_chave(k, v) + 2 > limite) {
+                cabe = false;
+                break;
+            }
             escrever_chave(s, k, v);
+        }
         s += "\r\n";
     }
     return s;
@@ -408,15 +448,9 @@ std::string formatar_fixo(double v, int casas) {
 
 namespace {
 
-constexpr std::uintmax_t MAX_ARQUIVO = 64u * 1024 * 1024;
+constexpr std::uintmax_t MAX_ARQUIVO = MAX_ARQUIVO_INI;
 
 constexpr std::string_view PALAVRAS_SIM[] = {"sim", "yes", "1", "true", "oui", "si"};
-
-std::string_view texto_padrao(std::string_view chave) {
-    for (const auto& [k, v] : PADRAO)
-        if (k == chave) return v;
-    return {};
-}
 
 std::filesystem::path caminho_padrao() {
     try {
@@ -426,8 +460,8 @@ std::filesystem::path caminho_padrao() {
     }
 }
 
-// Temporary files of writes that a kill or a crash interrupted: "[.]config.ini.<...>.tmp" beside
-// the file. Only old ones go, so a write in flight from another instance is never touched.
+// Temporary files of writes that a kill or a crash interrupted, by the exact name the writer
+// makes. Only old ones go, so a write in flight from another instance is never touched.
 void limpar_temporarios(const std::filesystem::path& arquivo) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -437,13 +471,15 @@ void limpar_temporarios(const std::filesystem::path& arquivo) {
                               ec);
     int vistos = 0;
     for (; !ec && it != fs::directory_iterator() && vistos < 10000; it.increment(ec), ++vistos) {
-        const std::string nome = it->path().filename().string();
-        const bool nosso =
-            (nome.rfind(base + ".", 0) == 0 || nome.rfind("." + base + ".", 0) == 0) &&
-            nome.size() > 4 && nome.compare(nome.size() - 4, 4, ".tmp") == 0;
-        if (!nosso) continue;
+        std::string nome;
+        try {
+            nome = it->path().filename().string();
+        } catch (...) {
+            continue; // a name the narrow encoding cannot hold is not one of ours
+        }
+        if (!plataforma::e_nome_temporario(nome, base)) continue;
         std::error_code e2;
-        if (!it->is_regular_file(e2) || e2) continue;
+        if (it->symlink_status(e2).type() != fs::file_type::regular || e2) continue;
         const auto quando = it->last_write_time(e2);
         if (!e2 && quando < limite) fs::remove(it->path(), e2);
     }
@@ -550,7 +586,9 @@ void Config::set(std::string_view chave, std::string valor) {
 void Config::salvar() {
     if (!gravavel) return;
     try {
-        plataforma::gravar_atomico(caminho, escrever_ini(cp));
+        // A file the reader would refuse is never written: later runs could not save at all.
+        if (const auto texto = escrever_ini(cp, MAX_ARQUIVO_INI))
+            plataforma::gravar_atomico(caminho, *texto);
     } catch (...) {
         // a failed write leaves the settings in memory as they are
     }

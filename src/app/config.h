@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -46,6 +47,13 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 12> P
     {"remover_fundo", "auto"},
 }};
 
+// The default text of one of the twelve keys; empty for any other key.
+std::string_view texto_padrao(std::string_view chave);
+bool e_chave_padrao(std::string_view chave);
+
+// The reader takes files up to this size; the writer never makes a larger one.
+inline constexpr std::size_t MAX_ARQUIVO_INI = 64u * 1024 * 1024;
+
 // The comment header written at the top of every config.ini (CR LF line ends).
 extern const std::string_view CABECALHO_INI;
 
@@ -53,6 +61,9 @@ extern const std::string_view CABECALHO_INI;
 void ler_ini(std::string_view texto, Documento& doc);
 // The whole file as written: header, the program's section first, CR LF everywhere.
 std::string escrever_ini(const Documento& doc);
+// The same within `limite` bytes: the header and the twelve keys always, then the other keys
+// and sections in order for as long as they fit; nullopt when even the twelve keys do not fit.
+std::optional<std::string> escrever_ini(const Documento& doc, std::size_t limite);
 
 // The number grammar of `num`: nullopt when the text does not read.
 std::optional<double> ler_numero(std::string_view texto);
@@ -60,9 +71,10 @@ std::optional<double> ler_numero(std::string_view texto);
 double limitar(double v, double minimo, double maximo);
 // "%.<casas>f" with "." whatever the locale.
 std::string formatar_fixo(double v, int casas);
-// White space at either end removed (ASCII white space).
+// White space (Unicode's White_Space) at either end removed; bytes that are not UTF-8 stay.
 std::string_view aparar(std::string_view s);
-std::string minusculas(std::string_view s); // ASCII lower case
+// Unicode's full lower-case mapping; bytes that are not UTF-8 stay.
+std::string minusculas(std::string_view s);
 
 // ---- the settings store -------------------------------------------------------------------
 

@@ -86,7 +86,9 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     loop();
 }
 
-Mascote::~Mascote() = default;
+Mascote::~Mascote() {
+    *alvo_bandeja = nullptr; // tray posts still queued find no mascot
+}
 
 std::string Mascote::t(std::string_view k) const {
     return texto(*idi.ler(), k);

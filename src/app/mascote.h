@@ -31,9 +31,22 @@ struct ParSprite {
     std::shared_ptr<const plataforma::Sprite> esquerda;
 };
 
+// The fields that the tray's mark queries read, published whole (Publicado, atomics). They live
+// in a block of their own that the tray's menus share, so that a tray thread still running
+// after the mascot is gone reads live memory.
+struct Publicados {
+    Publicado<std::string> idi;
+    Publicado<std::optional<Retangulo>> preso;
+    Publicado<std::string> movimento;
+    std::atomic<bool> espelhar{false};
+    std::atomic<double> intervalo{0.0};
+    Publicado<std::string> ordem;
+    Publicado<std::string> camada;
+};
+
 // The mascot: all run-time state, and the one class with behaviour. Each subsystem's .cpp
 // defines the operations that belong to it. Fields belong to the UI thread, except the seven
-// that the tray's mark queries read, which are published whole (Publicado, atomics).
+// that the tray's mark queries read, which live in `pub`.
 class Mascote {
   public:
     // `semente` fixes the random engine (tests); otherwise it is seeded from random_device.
@@ -47,7 +60,10 @@ class Mascote {
     Config& cfg;
     std::shared_ptr<plataforma::Bandeja> tray;
     bool encerrando = false;
-    Publicado<std::string> idi;
+    const std::shared_ptr<Publicados> pub = std::make_shared<Publicados>();
+    // Where each action of a tray menu lands; reset when the mascot goes (UI thread only).
+    const std::shared_ptr<Mascote*> alvo_bandeja = std::make_shared<Mascote*>(this);
+    Publicado<std::string>& idi = pub->idi;
     std::string modo_fundo;
     std::vector<ImagemCompacta> originais; // full size, kept compact
     std::vector<std::string> nomes;
@@ -59,14 +75,14 @@ class Mascote {
     double ang = 0;
     double folga = 0;
     int vx = 0, vy = 0, vw = 0, vh = 0;
-    Publicado<std::optional<Retangulo>> preso;
-    double pct = 18.5;
-    Publicado<std::string> movimento;
-    std::atomic<bool> espelhar{false};
-    std::atomic<double> intervalo{3.0};
-    Publicado<std::string> ordem;
-    double vel = 2.0;
-    Publicado<std::string> camada;
+    Publicado<std::optional<Retangulo>>& preso = pub->preso;
+    double pct = 0;
+    Publicado<std::string>& movimento = pub->movimento;
+    std::atomic<bool>& espelhar = pub->espelhar;
+    std::atomic<double>& intervalo = pub->intervalo;
+    Publicado<std::string>& ordem = pub->ordem;
+    double vel = 0;
+    Publicado<std::string>& camada = pub->camada;
     bool usar_bandeja = true;
     std::vector<ImagemCompacta> base; // scaled, for mirrors made later
     std::vector<ParSprite> img;

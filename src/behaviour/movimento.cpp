@@ -94,11 +94,12 @@ EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const 
 EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim_x,
                                 const std::function<Retangulo(double)>& lim_em, int larg, int alt,
                                 std::mt19937_64& rng) {
-    const int xmax = std::max(lim_x.esq, lim_x.dir - larg);
+    // In 64 bits: a lock read from the file may hold edges near the int limits.
+    const int xmax = static_cast<int>(std::max<long long>(lim_x.esq, 0LL + lim_x.dir - larg));
     e.x = std::uniform_int_distribution<int>(lim_x.esq, xmax)(rng);
     const Retangulo lim = lim_em(e.x);
     if (modo == "vertical") {
-        const int ymax = std::max(lim.cima, lim.baixo - alt);
+        const int ymax = static_cast<int>(std::max<long long>(lim.cima, 0LL + lim.baixo - alt));
         e.y = std::uniform_int_distribution<int>(lim.cima, ymax)(rng);
     } else {
         e.y = static_cast<double>(lim.baixo) - alt;

@@ -8,16 +8,6 @@
 #include "images/lista.h"
 #include "images/sprites.h"
 
-namespace {
-
-std::string_view padrao(std::string_view chave) {
-    for (const auto& [k, v] : PADRAO)
-        if (k == chave) return v;
-    return {};
-}
-
-} // namespace
-
 void Mascote::mudar_movimento(const std::string& valor) {
     movimento = valor;
     cfg.set("movimento", valor);
@@ -32,7 +22,7 @@ void Mascote::mudar_tamanho(double d) {
 }
 
 void Mascote::tamanho_padrao() {
-    const std::string texto(padrao("tamanho_pct"));
+    const std::string texto(texto_padrao("tamanho_pct"));
     pct = *ler_numero(texto);
     cfg.set("tamanho_pct", texto);
     _montar_imagens();
@@ -46,7 +36,7 @@ void Mascote::mudar_velocidade(double d) {
 }
 
 void Mascote::velocidade_padrao() {
-    const std::string texto(padrao("velocidade"));
+    const std::string texto(texto_padrao("velocidade"));
     vel = *ler_numero(texto);
     cfg.set("velocidade", texto);
 }

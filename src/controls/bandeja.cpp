@@ -5,9 +5,21 @@
 #include "app/mascote.h"
 #include "images/embutidas.h"
 
-void Mascote::_no_tk(Comando c) {
+namespace {
+
+// Posts one tray action to the UI thread. It holds only the shared landing point, never the
+// mascot: the post may run after the mascot is gone, and then does nothing.
+void postar_acao(const std::shared_ptr<Mascote*>& alvo, Comando c) {
     // A post that cannot be made loses that one action.
-    plataforma::postar([this, c = std::move(c)] { executar(c); });
+    plataforma::postar([alvo, c = std::move(c)] {
+        if (Mascote* m = *alvo) m->executar(c);
+    });
+}
+
+} // namespace
+
+void Mascote::_no_tk(Comando c) {
+    postar_acao(alvo_bandeja, std::move(c));
 }
 
 std::shared_ptr<const Menu> Mascote::_menu_bandeja() {
@@ -15,28 +27,29 @@ std::shared_ptr<const Menu> Mascote::_menu_bandeja() {
     op.t = [this](std::string_view k) { return t(k); };
     op.nomes = &nomes;
     op.contagem = false;
-    // Runs on the tray thread: post only. The mirroring item toggles.
-    op.acao = [this](const Comando& c) -> std::function<void()> {
-        return [this, c] { _no_tk(c); };
+    // Runs on the tray thread: post only. The mirroring item toggles. The closures that the
+    // tray keeps hold shared blocks only, never `this`: the tray thread may outlive the mascot.
+    op.acao = [alvo = alvo_bandeja](const Comando& c) -> std::function<void()> {
+        return [alvo, c] { postar_acao(alvo, c); };
     };
-    // Mark queries may run on the tray thread: they read published fields only.
-    op.marca = [this](const Comando& c) -> std::function<bool()> {
+    // Mark queries may run on the tray thread: they read the published fields only.
+    op.marca = [p = pub](const Comando& c) -> std::function<bool()> {
         switch (c.acao) {
         case Acao::movimento:
-            return [this, v = c.valor] { return *movimento.ler() == v; };
+            return [p, v = c.valor] { return *p->movimento.ler() == v; };
         case Acao::intervalo:
-            if (c.numero == 0) return [this] { return intervalo.load() == 0; };
-            return [this, m = c.numero] { return std::abs(intervalo.load() - m) < 1e-9; };
+            if (c.numero == 0) return [p] { return p->intervalo.load() == 0; };
+            return [p, m = c.numero] { return std::abs(p->intervalo.load() - m) < 1e-9; };
         case Acao::ordem:
-            return [this, v = c.valor] { return *ordem.ler() == v; };
+            return [p, v = c.valor] { return *p->ordem.ler() == v; };
         case Acao::monitor:
-            return [this, p = c.valor == "preso"] { return preso.ler()->has_value() == p; };
+            return [p, v = c.valor == "preso"] { return p->preso.ler()->has_value() == v; };
         case Acao::camada:
-            return [this, v = c.valor] { return *camada.ler() == v; };
+            return [p, v = c.valor] { return *p->camada.ler() == v; };
         case Acao::idioma:
-            return [this, v = c.valor] { return *idi.ler() == v; };
+            return [p, v = c.valor] { return *p->idi.ler() == v; };
         case Acao::espelho:
-            return [this] { return espelhar.load(); };
+            return [p] { return p->espelhar.load(); };
         default:
             return {};
         }

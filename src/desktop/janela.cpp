@@ -25,10 +25,11 @@ void Mascote::_mostrar() {
 
 void Mascote::_reposicionar() {
     const Retangulo r = _limites();
+    // In 64 bits: a lock read from the file may hold edges near the int limits.
     x = std::min(std::max(x, static_cast<double>(r.esq)),
-                 static_cast<double>(std::max(r.esq, r.dir - larg)));
+                 static_cast<double>(std::max<long long>(r.esq, 0LL + r.dir - larg)));
     y = std::min(std::max(y, static_cast<double>(r.cima)),
-                 static_cast<double>(std::max(r.cima, r.baixo - alt)));
+                 static_cast<double>(std::max<long long>(r.cima, 0LL + r.baixo - alt)));
     _mostrar();
 }
 

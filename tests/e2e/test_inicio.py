@@ -82,12 +82,13 @@ class Inicio(CasoE2E):
         sobras = [n for n in os.listdir(p.pasta) if n not in ("zelvik", "config.ini")]
         self.assertTrue(all(n.endswith(".tmp") for n in sobras), sobras)
         velho = time.time() - 300
-        for n in sobras + [".config.ini.velho.tmp"]:
+        # Only the writer's own form goes: "." + name + "." + 16 hex digits + ".tmp".
+        for n in sobras + [".config.ini.00000000deadbeef.tmp", ".config.ini.velho.tmp"]:
             caminho = os.path.join(p.pasta, n)
             with open(caminho, "ab"):
                 pass
             os.utime(caminho, (velho, velho))
-        with open(os.path.join(p.pasta, ".config.ini.novo.tmp"), "wb"):
+        with open(os.path.join(p.pasta, ".config.ini.0000000000000001.tmp"), "wb"):
             pass
         with open(os.path.join(p.pasta, "outro.tmp"), "wb"):
             pass
@@ -95,7 +96,7 @@ class Inicio(CasoE2E):
         p.iniciar()
         p.matar()
         self.assertEqual(sorted(n for n in os.listdir(p.pasta) if n not in ("zelvik", "config.ini")),
-                         [".config.ini.novo.tmp", "outro.tmp"])
+                         [".config.ini.0000000000000001.tmp", ".config.ini.velho.tmp", "outro.tmp"])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -16,11 +17,14 @@
 #include "app/constantes.h"
 #include "app/programa.h"
 #include "platform/platform.h"
+#include "platform/temporario.h"
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -252,6 +256,23 @@ const CasoLeitura CASOS_LEITURA[] = {
     {"porcento_fica", "[s]\na = 50%s %d %%", "[s]a=50%s %d %%|"},
     {"nul_fica", "[s]\na = x\0y"s, "[s]a=x\0y|"s},
     {"sem_fim_de_linha", "[s]\na = 1", "[s]a=1|"},
+    // Keys lower by Unicode's full mapping, keys and values trim Unicode's white space.
+    {"chave_minuscula_unicode", "[s]\n\xc3\x89XTRA = 1", "[s]\xc3\xa9xtra=1|"},
+    {"chave_sigma_final", "[s]\n\xce\x9f\xce\x94\xce\x9f\xce\xa3 = 1",
+     "[s]\xce\xbf\xce\xb4\xce\xbf\xcf\x82=1|"},
+    {"chave_i_com_ponto", "[s]\n\xc4\xb0 = 1", "[s]i\xcc\x87=1|"},
+    {"valor_sem_nbsp", "[s]\nmovimento = vertical\xc2\xa0", "[s]movimento=vertical|"},
+    {"chave_sem_brancos_unicode", "[s]\n\xe3\x80\x80k\xe2\x80\x83= \xc2\x85v", "[s]k=v|"},
+    {"espaco_de_largura_zero_fica", "[s]\nk = v\xe2\x80\x8b", "[s]k=v\xe2\x80\x8b|"},
+    {"linha_so_de_nbsp_e_vazia", "[s]\n\xc2\xa0\xc2\xa0\na=1", "[s]a=1|"},
+    {"comentario_depois_de_nbsp", "[s]\n\xc2\xa0; a=1\nb=2", "[s]b=2|"},
+    {"recuo_unicode_continua", "[s]\na = 1\n\xe3\x80\x80mais", "[s]a=1\nmais|"},
+    {"recuo_conta_caracteres",
+     "[s]\n  a = 1\n\xc2\xa0\xc2\xa0"
+     "b = 2",
+     "[s]a=1|b=2|"},
+    {"secao_recuada_com_nbsp", "\xc2\xa0[s]\na=1", "[s]a=1|"},
+    {"chave_com_byte_invalido_minuscula", "[s]\nA\xffB = 1", "[s]a\xffb=1|"},
     {"vazio", "", ""},
 };
 
@@ -432,7 +453,13 @@ TEST(Numero, Gramatica) {
         {"5%", NAO_LE},
         {"\xd9\xa1", NAO_LE},
         {"\xef\xbc\x95", NAO_LE},
+        // Unicode white space around the number is white space too (no-break space, ideographic
+        // space); a zero-width space is not white space.
         {"\xc2\xa0"
+         "5",
+         5.0},
+        {"5\xe3\x80\x80", 5.0},
+        {"\xe2\x80\x8b"
          "5",
          NAO_LE},
     };
@@ -513,7 +540,7 @@ TEST(Numero, AparaEMinusculas) {
     EXPECT_EQ(aparar("  a b \t\r\n"), "a b");
     EXPECT_EQ(aparar(" \t "), "");
     EXPECT_EQ(aparar(""), "");
-    EXPECT_EQ(minusculas("AbC_\xc3\x89Z"), "abc_\xc3\x89z");
+    EXPECT_EQ(minusculas("AbC_\xc3\x89Z"), "abc_\xc3\xa9z");
 }
 
 // Comma decimal point in both the C and the C++ global locale: nothing may change.
@@ -611,6 +638,9 @@ TEST_F(Acessores, Opcao) {
         {"", "horizontal"},
         {"vertical2", "horizontal"},
         {"v e r t i c a l", "horizontal"},
+        {"vertical\xc2\xa0", "vertical"},
+        {"\xe3\x80\x80VERTICAL\xe2\x80\xaf", "vertical"},
+        {"vertical\xe2\x80\x8b", "horizontal"},
     };
     for (const auto& c : casos) {
         por("movimento", c.texto);
@@ -629,10 +659,18 @@ TEST_F(Acessores, Sim) {
         const char* texto;
         bool esperado;
     } casos[] = {
-        {"sim", true},   {"yes", true},  {"1", true},     {"true", true}, {"oui", true},
-        {"si", true},    {"SIM", true},  {" Yes ", true}, {"TRUE", true}, {"Oui\t", true},
-        {"on", false},   {"nao", false}, {"no", false},   {"0", false},   {"", false},
-        {"sim!", false}, {"s", false},   {"y", false},    {"2", false},   {"true false", false},
+        {"sim", true},         {"yes", true},
+        {"1", true},           {"true", true},
+        {"oui", true},         {"si", true},
+        {"SIM", true},         {" Yes ", true},
+        {"TRUE", true},        {"Oui\t", true},
+        {"on", false},         {"nao", false},
+        {"no", false},         {"0", false},
+        {"", false},           {"sim!", false},
+        {"s", false},          {"y", false},
+        {"2", false},          {"true false", false},
+        {"sim\xc2\xa0", true}, {"\xe2\x80\x83YES", true},
+        {"s\xc3\x8d", false},
     };
     for (const auto& c : casos) {
         por("bandeja", c.texto);
@@ -865,11 +903,26 @@ TEST(Arquivo, PastaSomenteLeitura) {
     fs::permissions(pasta, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                fs::perms::group_exec | fs::perms::others_read |
                                fs::perms::others_exec);
+    const auto inode_antes = [&] {
+        struct stat st {};
+        ::stat(arq.c_str(), &st);
+        return st.st_ino;
+    };
+    const ino_t inode = inode_antes();
     Config cfg(arq);
-    EXPECT_TRUE(cfg.gravavel) << "readable; only writing is refused";
+    EXPECT_TRUE(cfg.gravavel);
+    // The file itself is writable: every change reaches it, rewritten in place.
+    cfg.salvar();
     cfg.set("idioma", "pt");
     EXPECT_EQ(cfg.txt("idioma"), "pt");
-    EXPECT_EQ(ler_arquivo(arq), original);
+    Config relido(arq);
+    EXPECT_EQ(relido.txt("idioma"), "pt");
+    EXPECT_EQ(ler_arquivo(arq), escrever_ini(cfg.cp));
+    cfg.set("movimento", "aleatorio");
+    cfg.set("movimento", "parado");
+    EXPECT_EQ(ler_arquivo(arq), escrever_ini(cfg.cp)) << "a shorter text leaves no old tail";
+    EXPECT_EQ(inode_antes(), inode);
+    // A new file cannot be made there.
     EXPECT_FALSE(plataforma::gravar_atomico(pasta / "novo.ini", "x"));
     EXPECT_FALSE(fs::exists(pasta / "novo.ini"));
     std::size_t n = 0;
@@ -991,6 +1044,245 @@ TEST(GravarAtomico, EscreveERecusa) {
     EXPECT_EQ(ler_arquivo(arq), "de novo");
 #endif
 }
+
+// ---- temporary files -----------------------------------------------------------------------
+
+TEST(Temporarios, NomeGeradoEReconhecido) {
+    for (std::uint64_t v : {0ull, 1ull, 0xDEADBEEFull, ~0ull}) {
+        const std::string n = plataforma::nome_temporario("config.ini", v);
+        EXPECT_EQ(n.size(), std::string(".config.ini.").size() + 16 + 4) << n;
+        EXPECT_TRUE(plataforma::e_nome_temporario(n, "config.ini")) << n;
+        EXPECT_FALSE(plataforma::e_nome_temporario(n, "outro.ini")) << n;
+    }
+    EXPECT_EQ(plataforma::nome_temporario("config.ini", 0x0123456789abcdefull),
+              ".config.ini.0123456789abcdef.tmp");
+    const char* alheios[] = {
+        "config.ini.tmp",
+        ".config.ini.tmp",
+        "config.ini.backup-2024.tmp",
+        ".config.ini.backup-2024.tmp",
+        "config.ini.0123456789abcdef.tmp",   // no leading dot
+        ".config.ini.0123456789abcde.tmp",   // 15 digits
+        ".config.ini.0123456789abcdef0.tmp", // 17 digits
+        ".config.ini.0123456789ABCDEF.tmp",  // not the writer's case
+        ".config.ini.0123456789abcdeg.tmp",
+        ".config.ini.0123456789abcdef.TMP",
+        ".config.ini.0123456789abcdef.tmp~",
+        ".config.ini-0123456789abcdef.tmp",
+        ".config.ini.0123456789abcdef-tmp",
+        ".Config.ini.0123456789abcdef.tmp",
+        ".config.ini.1234.5678.9.tmp",
+        "",
+    };
+    for (const char* n : alheios)
+        EXPECT_FALSE(plataforma::e_nome_temporario(n, "config.ini")) << n;
+}
+
+TEST(Temporarios, SoOsNossosVelhosSaoApagados) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    escrever_arquivo(arq, "[zelvik]\nidioma = en\n");
+    const std::string nosso_velho =
+        plataforma::nome_temporario("config.ini", 0xabcdef0123456789ull);
+    const std::string nosso_novo = plataforma::nome_temporario("config.ini", 42);
+    const std::vector<std::string> alheios = {
+        "config.ini.tmp",
+        "config.ini.backup-2024.tmp",
+        ".config.ini.1234.5678.9.tmp",
+        ".config.ini.0123456789ABCDEF.tmp",
+        "config.ini.0123456789abcdef.tmp",
+        plataforma::nome_temporario("outro.ini", 7),
+    };
+    const auto velho = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    for (const auto& n : alheios) {
+        escrever_arquivo(t / n, "do usuario");
+        fs::last_write_time(t / n, velho);
+    }
+    escrever_arquivo(t / nosso_velho, "sobra");
+    fs::last_write_time(t / nosso_velho, velho);
+    escrever_arquivo(t / nosso_novo, "em curso"); // another instance's write in flight
+    // A directory and a link with our name are not ours to remove either.
+    const std::string pasta_nome = plataforma::nome_temporario("config.ini", 1);
+    fs::create_directory(t / pasta_nome);
+#ifndef _WIN32
+    const std::string elo_nome = plataforma::nome_temporario("config.ini", 2);
+    fs::create_symlink(t / "config.ini.tmp", t / elo_nome);
+#endif
+
+    Config cfg(arq);
+    EXPECT_FALSE(fs::exists(t / nosso_velho));
+    EXPECT_TRUE(fs::exists(t / nosso_novo));
+    for (const auto& n : alheios) {
+        EXPECT_TRUE(fs::exists(t / n)) << n;
+        EXPECT_EQ(ler_arquivo(t / n), "do usuario") << n;
+    }
+    EXPECT_TRUE(fs::is_directory(t / pasta_nome));
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(t / elo_nome));
+#endif
+
+    // A write goes through a name of that form and leaves none behind.
+    cfg.set("idioma", "pt");
+    int temporarios = 0;
+    for (const auto& e : fs::directory_iterator(t.caminho))
+        temporarios += plataforma::e_nome_temporario(e.path().filename().string(), "config.ini");
+#ifndef _WIN32
+    EXPECT_EQ(temporarios, 3);
+#else
+    EXPECT_EQ(temporarios, 2);
+#endif
+}
+
+// ---- the reader's size limit ---------------------------------------------------------------
+
+TEST(Limite, EscritaNuncaPassaDoLimite) {
+    Documento d;
+    ler_ini("[zelvik]\nidioma = en\nextra1 = aaaa\nextra2 = bbbb\n[outra]\nx = 1\ny = 2\n", d);
+    const std::string inteiro = escrever_ini(d);
+    ASSERT_EQ(escrever_ini(d, inteiro.size()), inteiro);
+    Documento so_programa;
+    ler_ini("[zelvik]\nidioma = en\n", so_programa);
+    const std::size_t so_doze = escrever_ini(so_programa).size(); // header, twelve keys, blank
+    EXPECT_EQ(escrever_ini(d, so_doze - 1), std::nullopt) << "not even the twelve keys fit";
+    for (std::size_t limite = so_doze; limite <= inteiro.size(); ++limite) {
+        const auto texto = escrever_ini(d, limite);
+        ASSERT_TRUE(texto.has_value()) << limite;
+        ASSERT_LE(texto->size(), limite);
+        ASSERT_TRUE(texto->ends_with("\r\n\r\n")) << limite;
+        // What is kept is a prefix of the whole, in order, and reads back whole.
+        Documento lido;
+        ler_ini(*texto, lido);
+        ASSERT_EQ(escrever_ini(lido), *texto) << limite;
+        EXPECT_EQ(*lido.achar("zelvik")->achar("idioma"), "en");
+        ASSERT_EQ(lido.achar("zelvik")->chaves.size() >= 12, true);
+    }
+    // One byte short of the whole: the last key goes, its section stays.
+    const auto quase = *escrever_ini(d, inteiro.size() - 1);
+    EXPECT_EQ(quase.find("y = 2"), std::string::npos);
+    EXPECT_NE(quase.find("[outra]\r\nx = 1\r\n\r\n"), std::string::npos);
+}
+
+TEST(Limite, ArquivoPertoDoLimiteContinuaGravavel) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    // Just under the limit, with keys that grow when written back: each capital A with stroke
+    // (2 bytes) lowers to 3 bytes, so the whole text would be about half as large again.
+    std::string texto = "[zelvik]\nidioma = it\n";
+    std::string grande;
+    for (int k = 0; k < 2000; ++k)
+        grande += "\xc8\xba";
+    int i = 0;
+    while (texto.size() < MAX_ARQUIVO_INI - 8000)
+        texto.append(i == 0 ? "k0" : grande + std::to_string(i)).append(" = v\n"), ++i;
+    texto += "[outra]\nx = 1\n";
+    ASSERT_LE(texto.size(), MAX_ARQUIVO_INI);
+    escrever_arquivo(arq, texto);
+    {
+        Config cfg(arq);
+        ASSERT_TRUE(cfg.gravavel);
+        cfg.salvar();
+        EXPECT_LE(fs::file_size(arq), MAX_ARQUIVO_INI);
+        cfg.set("movimento", "parado");
+        EXPECT_LE(fs::file_size(arq), MAX_ARQUIVO_INI);
+    }
+    // The next run reads it whole and still saves.
+    Config cfg(arq);
+    EXPECT_TRUE(cfg.gravavel);
+    EXPECT_EQ(cfg.txt("idioma"), "it");
+    EXPECT_EQ(cfg.txt("movimento"), "parado");
+    EXPECT_NE(cfg.cp.achar("zelvik")->achar("k0"), nullptr) << "the first extra keys stay";
+}
+
+TEST(Limite, ChaveConhecidaGrandeDemaisNaoEscreve) {
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    Config cfg(arq);
+    cfg.salvar();
+    const std::string antes = ler_arquivo(arq);
+    cfg.set("idioma", std::string(MAX_ARQUIVO_INI, 'x'));
+    EXPECT_EQ(ler_arquivo(arq), antes) << "a file the reader would refuse is never written";
+    cfg.set("idioma", "fr");
+    EXPECT_NE(ler_arquivo(arq).find("idioma = fr\r\n"), std::string::npos);
+}
+
+// ---- owner and mode kept -------------------------------------------------------------------
+
+#ifndef _WIN32
+namespace {
+
+struct Dono {
+    uid_t uid;
+    gid_t gid;
+    mode_t modo;
+};
+
+Dono dono_de(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
+constexpr uid_t OUTRO_UID = 12345;
+constexpr gid_t OUTRO_GID = 12346;
+
+} // namespace
+
+TEST(Dono, SubstituidoGuardaDonoGrupoEModo) {
+    if (!e_root()) GTEST_SKIP() << "needs root to hand the file to another user";
+    PastaTemp t;
+    const fs::path arq = t / "config.ini";
+    escrever_arquivo(arq, "[zelvik]\nidioma = en\n");
+    ASSERT_EQ(::chown(arq.c_str(), OUTRO_UID, OUTRO_GID), 0);
+    ASSERT_EQ(::chmod(arq.c_str(), 0640), 0);
+    Config cfg(arq);
+    cfg.salvar();
+    cfg.set("idioma", "pt");
+    const Dono d = dono_de(arq);
+    EXPECT_EQ(d.uid, OUTRO_UID);
+    EXPECT_EQ(d.gid, OUTRO_GID);
+    EXPECT_EQ(d.modo, 0640u);
+    EXPECT_NE(ler_arquivo(arq).find("idioma = pt\r\n"), std::string::npos);
+}
+
+TEST(Dono, DonoQueNaoSePodeDarReescreveNoLugar) {
+    if (!e_root()) GTEST_SKIP() << "needs root to run a writer as another user";
+    PastaTemp t;
+    const fs::path pasta = t / "comum";
+    fs::create_directory(pasta);
+    ASSERT_EQ(::chmod(t.caminho.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(pasta.c_str(), 0777), 0); // anyone may make files here
+    const fs::path arq = pasta / "config.ini";
+    escrever_arquivo(arq, "[zelvik]\nidioma = en\n");
+    ASSERT_EQ(::chown(arq.c_str(), OUTRO_UID, OUTRO_GID), 0);
+    ASSERT_EQ(::chmod(arq.c_str(), 0666), 0);
+
+    // A user who may write the file but not give a replacement its owner.
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(OUTRO_GID + 10) != 0 ||
+            ::setuid(OUTRO_UID + 10) != 0)
+            ::_exit(3);
+        Config cfg(arq);
+        cfg.set("idioma", "pt");
+        ::_exit(cfg.txt("idioma") == "pt" ? 0 : 4);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFEXITED(estado));
+    ASSERT_EQ(WEXITSTATUS(estado), 0);
+
+    const Dono d = dono_de(arq);
+    EXPECT_EQ(d.uid, OUTRO_UID);
+    EXPECT_EQ(d.gid, OUTRO_GID);
+    EXPECT_EQ(d.modo, 0666u);
+    EXPECT_NE(ler_arquivo(arq).find("idioma = pt\r\n"), std::string::npos);
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta))
+        ++n;
+    EXPECT_EQ(n, 1u) << "no temporary file left behind";
+}
+#endif
 
 // ---- program directory ---------------------------------------------------------------------
 

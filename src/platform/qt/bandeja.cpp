@@ -63,22 +63,23 @@ std::string desescapar(std::string_view v) {
     return r;
 }
 
-bool conecta_unix(const std::string& caminho, bool abstrato) {
+// Each returns a connected socket, or -1.
+int conecta_unix(const std::string& caminho, bool abstrato) {
     sockaddr_un end{};
     end.sun_family = AF_UNIX;
     const std::size_t deslocamento = abstrato ? 1 : 0;
-    if (caminho.empty() || caminho.size() + deslocamento >= sizeof end.sun_path) return false;
+    if (caminho.empty() || caminho.size() + deslocamento >= sizeof end.sun_path) return -1;
     std::memcpy(end.sun_path + deslocamento, caminho.data(), caminho.size());
     const auto tamanho = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + deslocamento +
                                                 caminho.size() + (abstrato ? 0 : 1));
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
-    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&end), tamanho) == 0;
+    if (s < 0) return -1;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&end), tamanho) == 0) return s;
     ::close(s);
-    return ok;
+    return -1;
 }
 
-bool conecta_tcp(const std::string& host, const std::string& porta, const std::string& familia) {
+int conecta_tcp(const std::string& host, const std::string& porta, const std::string& familia) {
     addrinfo dica{};
     dica.ai_socktype = SOCK_STREAM;
     dica.ai_flags = AI_NUMERICSERV;
@@ -86,12 +87,13 @@ bool conecta_tcp(const std::string& host, const std::string& porta, const std::s
     addrinfo* lista = nullptr;
     if (porta.empty() ||
         ::getaddrinfo(host.empty() ? "localhost" : host.c_str(), porta.c_str(), &dica, &lista) != 0)
-        return false;
-    bool ok = false;
-    for (addrinfo* a = lista; a && !ok; a = a->ai_next) {
+        return -1;
+    int r = -1;
+    for (addrinfo* a = lista; a && r < 0; a = a->ai_next) {
         const int s =
             ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (s < 0) continue;
+        bool ok = false;
         if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
             ok = true;
         } else if (errno == EINPROGRESS) {
@@ -101,16 +103,20 @@ bool conecta_tcp(const std::string& host, const std::string& porta, const std::s
             ok = ::poll(&p, 1, 250) == 1 && ::getsockopt(s, SOL_SOCKET, SO_ERROR, &erro, &n) == 0 &&
                  erro == 0;
         }
-        ::close(s);
+        if (ok)
+            r = s;
+        else
+            ::close(s);
     }
     ::freeaddrinfo(lista);
-    return ok;
+    return r;
 }
 
-// One entry of a D-Bus address list: "transport:key=value,key=value".
-bool alcancavel(std::string_view entrada) {
+// One entry of a D-Bus address list, "transport:key=value,key=value": a connected socket, or
+// -1. `runtime` stands for XDG_RUNTIME_DIR.
+int conectar(std::string_view entrada, const std::string& runtime) {
     const auto dois_pontos = entrada.find(':');
-    if (dois_pontos == std::string_view::npos) return false;
+    if (dois_pontos == std::string_view::npos) return -1;
     const std::string_view transporte = entrada.substr(0, dois_pontos);
     std::map<std::string, std::string> chaves;
     std::string_view resto = entrada.substr(dois_pontos + 1);
@@ -126,15 +132,54 @@ bool alcancavel(std::string_view entrada) {
     if (transporte == "unix") {
         if (chaves.count("path")) return conecta_unix(chaves["path"], false);
         if (chaves.count("abstract")) return conecta_unix(chaves["abstract"], true);
-        if (chaves["runtime"] == "yes") {
-            const char* dir = std::getenv("XDG_RUNTIME_DIR");
-            return dir && *dir && conecta_unix(std::string(dir) + "/bus", false);
-        }
-        return false; // tmpdir=, dir=: addresses to listen on, not to connect to
+        if (chaves["runtime"] == "yes")
+            return runtime.empty() ? -1 : conecta_unix(runtime + "/bus", false);
+        return -1; // tmpdir=, dir=: addresses to listen on, not to connect to
     }
     if (transporte == "tcp" || transporte == "nonce-tcp")
         return conecta_tcp(chaves["host"], chaves["port"], chaves["family"]);
-    return false;
+    return -1;
+}
+
+bool alcancavel(std::string_view entrada) {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    const int s = conectar(entrada, dir ? dir : "");
+    if (s < 0) return false;
+    ::close(s);
+    return true;
+}
+
+// Whether the bus behind a connected socket answers the first step of the handshake within
+// `ms`: a frozen daemon accepts the connection but never says a word.
+bool responde(int s, int ms) {
+    const std::string uid = std::to_string(::getuid());
+    std::string pedido(1, '\0');
+    pedido += "AUTH EXTERNAL ";
+    constexpr char HEX[] = "0123456789abcdef";
+    for (const unsigned char c : uid)
+        pedido += HEX[c >> 4], pedido += HEX[c & 0xF];
+    pedido += "\r\n";
+    if (::send(s, pedido.data(), pedido.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+        static_cast<ssize_t>(pedido.size()))
+        return false;
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string resposta;
+    while (resposta.find("\r\n") == std::string::npos && resposta.size() < 512) {
+        const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               fim - std::chrono::steady_clock::now())
+                               .count();
+        if (falta <= 0) return false;
+        pollfd p{s, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(falta));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        char buf[256];
+        const ssize_t n = ::recv(s, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) return false;
+        resposta.append(buf, static_cast<std::size_t>(n));
+    }
+    return resposta.starts_with("OK ") || resposta.starts_with("REJECTED") ||
+           resposta.starts_with("DATA");
 }
 
 bool barramento_de_sessao() {
@@ -250,6 +295,37 @@ void servir(const std::shared_ptr<Estado>& e) {
 } // namespace
 } // namespace bandeja
 
+namespace interno {
+
+namespace {
+std::atomic<int> g_servindo{0}; // tray threads inside servir
+} // namespace
+
+bool bandeja_presa() {
+    return g_servindo.load() > 0;
+}
+
+bool barramento_responde(const std::string& endereco, const std::string& runtime, int ms) {
+    try {
+        std::string_view lista(endereco);
+        while (!lista.empty()) {
+            const auto ponto_virgula = lista.find(';');
+            const int s = bandeja::conectar(lista.substr(0, ponto_virgula), runtime);
+            if (s >= 0) {
+                const bool ok = bandeja::responde(s, ms);
+                ::close(s);
+                return ok; // the first entry that connects is the one a client would use
+            }
+            if (ponto_virgula == std::string_view::npos) break;
+            lista.remove_prefix(ponto_virgula + 1);
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace interno
+
 bool tem_tray() {
     return bandeja::barramento_de_sessao();
 }
@@ -285,11 +361,13 @@ void executar_bandeja(Bandeja& b) {
         }
         e->fase = Fase::rodando;
     }
+    ++interno::g_servindo;
     try {
         bandeja::servir(e);
     } catch (...) {
         // No icon then; the mascot goes on without one.
     }
+    --interno::g_servindo;
     std::lock_guard t(e->m);
     e->fase = Fase::terminada;
     e->cv.notify_all();

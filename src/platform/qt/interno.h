@@ -76,6 +76,11 @@ xcb_connection_t* conexao();
 void rodar(const std::function<void()>& f) noexcept;
 // Ends the event loop now, or makes the next executar return at once when it is not running.
 void encerrar_laco();
+// A tray thread is still inside its bus connection (stuck on a frozen bus, say).
+bool bandeja_presa();
+// Whether the D-Bus bus at `endereco` answers the start of a handshake within `ms`.
+// `runtime`: XDG_RUNTIME_DIR, for "unix:runtime=yes". Safe on any thread; reads no environment.
+bool barramento_responde(const std::string& endereco, const std::string& runtime, int ms);
 
 // Pops the menu up at (x, y) on the UI thread and runs the chosen item's action once it has
 // closed; nothing while another of our menus is open.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/temporario.h"
 
 namespace plataforma {
 
@@ -59,20 +61,47 @@ bool pode_escrever(const char* caminho, const struct stat& st) {
     return ::access(caminho, W_OK) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
-std::string nome_unico() {
+std::uint64_t aleatorio_temporario() {
     // Safe from any thread: O_EXCL settles the rare clash, these only make it unlikely.
-    static const unsigned long long sal = [] {
+    static const std::uint64_t sal = [] {
         try {
-            return static_cast<unsigned long long>(std::random_device{}());
+            std::random_device rd;
+            return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
         } catch (...) {
-            return static_cast<unsigned long long>(::time(nullptr));
+            return static_cast<std::uint64_t>(::time(nullptr));
         }
     }();
-    static std::atomic<unsigned long long> contador{0};
-    std::string r = std::to_string(::getpid());
-    r.append(".").append(std::to_string(sal)).append(".");
-    r.append(std::to_string(contador.fetch_add(1) + 1));
-    return r;
+    static std::atomic<std::uint64_t> contador{0};
+    return misturar(sal ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                    misturar(contador.fetch_add(1)));
+}
+
+// Rewrites a file in place, whole and flushed: for a file we may write in a folder we may not,
+// or one whose owner a replacement could not keep. The room is reserved first, so that a full
+// disk fails before any old byte is overwritten.
+bool reescrever(const char* alvo, std::string_view dados) {
+    const int fd = ::open(alvo, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const auto tamanho = static_cast<off_t>(dados.size());
+    if (ok && tamanho > st.st_size) {
+        const int e = ::posix_fallocate(fd, 0, tamanho);
+        ok = e == 0 || e == EOPNOTSUPP || e == ENOSYS;
+    }
+    while (ok && !dados.empty()) {
+        const off_t em = tamanho - static_cast<off_t>(dados.size());
+        const ssize_t n = ::pwrite(fd, dados.data(), dados.size(), em);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            dados.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (ok) ok = ::ftruncate(fd, tamanho) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
 }
 
 } // namespace
@@ -83,7 +112,6 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         fs::path alvo = destino;
         struct stat st {};
         bool existe = false;
-        mode_t modo = 0;
         if (::lstat(alvo.c_str(), &st) == 0) {
             if (S_ISLNK(st.st_mode)) {
                 // Replace what the link points at, keeping the link; a dangling one is refused.
@@ -93,7 +121,6 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
             }
             if (!S_ISREG(st.st_mode) || !pode_escrever(alvo.c_str(), st)) return false;
             existe = true;
-            modo = st.st_mode & 07777;
         } else if (errno != ENOENT) {
             return false;
         }
@@ -101,23 +128,34 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         fs::path pasta = alvo.parent_path();
         if (pasta.empty()) pasta = ".";
         struct stat sp {};
-        if (::stat(pasta.c_str(), &sp) != 0 || !S_ISDIR(sp.st_mode) ||
-            !pode_escrever(pasta.c_str(), sp))
-            return false;
+        if (::stat(pasta.c_str(), &sp) != 0 || !S_ISDIR(sp.st_mode)) return false;
+        // A file we may write in a folder we may not: no temporary file can go beside it.
+        if (!pode_escrever(pasta.c_str(), sp)) return existe && reescrever(alvo.c_str(), dados);
 
         fs::path temp;
         int fd = -1;
         for (int tentativa = 0; tentativa < 16 && fd < 0; ++tentativa) {
-            std::string nome = ".";
-            nome.append(alvo.filename().string()).append(".").append(nome_unico()).append(".tmp");
-            temp = pasta / nome;
+            temp = pasta / nome_temporario(alvo.filename().string(), aleatorio_temporario());
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno != EEXIST) return false;
+            if (fd < 0 && errno != EEXIST) return existe && reescrever(alvo.c_str(), dados);
         }
         if (fd < 0) return false;
 
-        bool ok = escrever_tudo(fd, dados);
-        if (ok && existe) ok = ::fchmod(fd, modo) == 0; // keep the file's own permissions
+        bool ok = true;
+        if (existe) {
+            // The replacement keeps the file's owner, group and mode. An owner we cannot give
+            // it (another user's file, group-writable) means rewriting the file in place.
+            struct stat nt {};
+            ok = ::fstat(fd, &nt) == 0;
+            if (ok && (nt.st_uid != st.st_uid || nt.st_gid != st.st_gid) &&
+                ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+                ::close(fd);
+                ::unlink(temp.c_str());
+                return reescrever(alvo.c_str(), dados);
+            }
+            if (ok) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+        }
+        if (ok) ok = escrever_tudo(fd, dados);
         if (ok) ok = ::fsync(fd) == 0;
         if (::close(fd) != 0) ok = false;
         if (ok) ok = ::rename(temp.c_str(), alvo.c_str()) == 0;

@@ -1,5 +1,6 @@
 // Toolkit lifetime, the event loop, timers, posting from other threads, the message box.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -10,10 +11,16 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/qt/interno.h"
 
@@ -62,6 +69,60 @@ std::atomic<Correio*> g_correio{nullptr}; // lives on the UI thread for the whol
 
 // Nothing is logged: Qt's own warnings (a damaged PNG, a missing runtime directory) are dropped.
 void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Qt's accessibility bridge asks the session bus, synchronously on the UI thread, whether a
+// screen reader's bus exists, the first time a window or menu reports to it. A session bus that
+// is frozen (stopped, not dead) would hold the UI for as long as it stays frozen. So the bus is
+// probed off the UI thread while the application object is made, and the bridge is set up right
+// after, before any window exists: as usual when the bus answered within the bound, else pointed
+// by AT_SPI_BUS_ADDRESS at an address that fails at once, so that it never asks the bus at all.
+constexpr int SONDA_MS = 500;
+constexpr const char* SEM_ACESSIBILIDADE = "unix:path=/dev/null/zelvik-sem-acessibilidade";
+
+struct Sonda {
+    std::mutex m;
+    std::condition_variable cv;
+    bool pronta = false;
+    bool responde = false;
+};
+
+// Starts the probe; null when there is nothing to probe (no session bus, or the user's own
+// AT_SPI_BUS_ADDRESS, which Qt then uses without the session bus).
+std::shared_ptr<Sonda> sondar_barramento() {
+    if (qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")) return nullptr;
+    const std::string endereco = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
+    if (endereco.empty()) return nullptr;
+    const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
+    auto sonda = std::make_shared<Sonda>();
+    try {
+        // Detached: it reads no environment and ends within the bound by itself.
+        std::thread([sonda, endereco, runtime] {
+            const bool ok = interno::barramento_responde(endereco, runtime, SONDA_MS);
+            std::lock_guard t(sonda->m);
+            sonda->pronta = true;
+            sonda->responde = ok;
+            sonda->cv.notify_all();
+        }).detach();
+    } catch (...) {
+        std::lock_guard t(sonda->m);
+        sonda->pronta = true;
+    }
+    return sonda;
+}
+
+void preparar_acessibilidade(const std::shared_ptr<Sonda>& sonda) {
+    if (!sonda) return;
+    bool responde = false;
+    {
+        std::unique_lock t(sonda->m);
+        sonda->cv.wait_for(t, std::chrono::milliseconds(SONDA_MS + 100),
+                           [&] { return sonda->pronta; });
+        responde = sonda->pronta && sonda->responde;
+    }
+    if (!responde) qputenv("AT_SPI_BUS_ADDRESS", SEM_ACESSIBILIDADE);
+    QAccessible::isActive(); // the platform's bridge is made here, once
+    if (!responde) qunsetenv("AT_SPI_BUS_ADDRESS");
+}
 
 } // namespace
 
@@ -120,7 +181,9 @@ bool iniciar_toolkit(int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (!display_abre()) return false;
     qInstallMessageHandler(sem_mensagens);
+    const auto sonda = sondar_barramento();
     g_app = new QApplication(argc, argv);
+    preparar_acessibilidade(sonda);
     QApplication::setQuitOnLastWindowClosed(false);
     g_correio.store(new Correio, std::memory_order_release);
     return true;
@@ -138,6 +201,12 @@ int executar() {
     g_encerrar = false;
     // Windows destroyed from inside their own handlers were left for later; finish them now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A tray thread stuck on a frozen bus would hold the exit in QtDBus's teardown, and could
+    // outlive what it refers to: end the process here. Every setting is already on disk.
+    if (interno::bandeja_presa()) {
+        std::fflush(nullptr);
+        std::_Exit(r);
+    }
     return r;
 }
 

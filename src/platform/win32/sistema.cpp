@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <string>
 
+#include "platform/temporario.h"
 #include "platform/win32/interno.h"
 
 #include <dirent.h>
@@ -111,7 +113,13 @@ std::optional<unsigned> idioma_interface() {
 
 namespace {
 
-std::atomic<unsigned> contador_temp{0};
+std::uint64_t aleatorio_temporario() {
+    static std::atomic<std::uint64_t> contador{0};
+    LARGE_INTEGER agora{};
+    QueryPerformanceCounter(&agora);
+    return misturar((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                    static_cast<std::uint64_t>(agora.QuadPart) ^ misturar(contador.fetch_add(1)));
+}
 
 bool escrever_tudo(HANDLE h, std::string_view dados) {
     while (!dados.empty()) {
@@ -121,6 +129,24 @@ bool escrever_tudo(HANDLE h, std::string_view dados) {
         dados.remove_prefix(escritos);
     }
     return true;
+}
+
+// Rewrites an existing file in place, whole and flushed, for a folder where no temporary file
+// can be made. The room is reserved first, so that a full disk fails before any old byte is
+// overwritten.
+bool reescrever(const std::wstring& alvo, std::string_view dados) {
+    HANDLE h = CreateFileW(alvo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER tam{}, tamanho{}, zero{};
+    tamanho.QuadPart = static_cast<LONGLONG>(dados.size());
+    bool ok = GetFileSizeEx(h, &tam) != 0;
+    if (ok && tamanho.QuadPart > tam.QuadPart)
+        ok = SetFilePointerEx(h, tamanho, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    if (ok) ok = SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && escrever_tudo(h, dados);
+    if (ok) ok = SetEndOfFile(h) && FlushFileBuffers(h);
+    if (!CloseHandle(h)) ok = false;
+    return ok;
 }
 
 } // namespace
@@ -143,17 +169,17 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         std::filesystem::path pasta = destino.parent_path();
         HANDLE h = INVALID_HANDLE_VALUE;
         std::wstring temp;
+        const bool existe = atr != INVALID_FILE_ATTRIBUTES;
         for (int tentativa = 0; tentativa < 16 && h == INVALID_HANDLE_VALUE; ++tentativa) {
-            unsigned n = contador_temp.fetch_add(1);
-            std::wstring nome = destino.filename().native() + L"." +
-                                std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(n) +
-                                L"." + std::to_wstring(GetTickCount64() & 0xFFFFFF) + L".tmp";
-            temp = (pasta / nome).native();
+            const std::string nome = nome_temporario(win32::estreito(destino.filename().native()),
+                                                     aleatorio_temporario());
+            temp = (pasta / std::filesystem::path(win32::largo(nome))).native();
             h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-                GetLastError() != ERROR_ALREADY_EXISTS)
-                return false; // the folder is not writable: nothing was created
+            const DWORD e = GetLastError();
+            // No temporary file in this folder: a file we may write is rewritten in place.
+            if (h == INVALID_HANDLE_VALUE && e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS)
+                return existe && reescrever(alvo, dados);
         }
         if (h == INVALID_HANDLE_VALUE) return false;
 

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/unicode.h"
+
+using namespace std::string_literals;
+
+TEST(Unicode, MinusculasUtf8) {
+    struct Caso {
+        std::string entrada, esperado;
+    } casos[] = {
+        {"ABC_xyz", "abc_xyz"},
+        {"\xc3\x89XTRA", "\xc3\xa9xtra"},                                         // ÉXTRA
+        {"\xc3\x80\xc3\x9c\xc3\x87", "\xc3\xa0\xc3\xbc\xc3\xa7"},                 // ÀÜÇ
+        {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82"}, // ΟΔΟΣ: final σ
+        {"\xce\xa3\xce\x91", "\xcf\x83\xce\xb1"},                                 // ΣΑ: medial σ
+        {"\xc4\xb0", "i\xcc\x87"},                // İ: two code points
+        {"\xc8\xba", "\xe2\xb1\xa5"},             // Ⱥ grows from 2 to 3 bytes
+        {"\xd0\x96\xd0\x9a", "\xd0\xb6\xd0\xba"}, // ЖК
+        {"\xef\xbc\xa1", "\xef\xbd\x81"},         // fullwidth A
+        {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"}, // Deseret, 4 bytes
+        {"\xc3\x9f", "\xc3\x9f"},                 // ß has no lower form
+        // Bytes that are not UTF-8 stay byte for byte, the letters around them still lower.
+        {"A\xffZ", "a\xffz"},
+        {"\xc3\x28X", "\xc3\x28x"},
+        {"\xed\xa0\x80Q", "\xed\xa0\x80q"}, // a surrogate
+        {"\xc0\xafW", "\xc0\xafw"},         // overlong
+        {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},
+        {"\xc3", "\xc3"},
+        {"x\0Y"s, "x\0y"s},
+        {"", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        EXPECT_EQ(minusculas_utf8(c.entrada), c.esperado);
+    }
+}
+
+TEST(Unicode, AparaBrancosUnicode) {
+    struct Caso {
+        std::string entrada, esperado;
+    } casos[] = {
+        {"  a b \t\r\n\v\f", "a b"},
+        {"vertical\xc2\xa0", "vertical"},           // no-break space
+        {"\xe3\x80\x80sim\xe3\x80\x80", "sim"},     // ideographic space
+        {"\xe2\x80\x83x\xe2\x80\xaf", "x"},         // em space, narrow no-break space
+        {"\xc2\x85x\xe2\x80\xa8\xe2\x80\xa9", "x"}, // NEL, line and paragraph separators
+        {"\xe1\x9a\x80x\xe2\x81\x9f", "x"},         // ogham space mark, medium math space
+        {"a\xc2\xa0"
+         "b",
+         "a\xc2\xa0"
+         "b"},                                                      // inside: kept
+        {"\xe2\x80\x8bx\xe2\x80\x8b", "\xe2\x80\x8bx\xe2\x80\x8b"}, // zero-width space is not
+        {"\xef\xbb\xbfx", "\xef\xbb\xbfx"},                         // nor is the byte-order mark
+        {"\x1cx\x1f", "\x1cx\x1f"}, // nor the information separators
+        {"x\xa0", "x\xa0"},         // a lone continuation byte is not text
+        {"\xa0x", "\xa0x"},
+        {"x\xc2", "x\xc2"},
+        {"\xc2\xa0\xc2\xa0", ""},
+        {"", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        EXPECT_EQ(aparar_utf8(c.entrada), c.esperado);
+    }
+}
+
+TEST(Unicode, BrancosIniciaisContaCaracteres) {
+    std::size_t cps = 99;
+    EXPECT_EQ(brancos_iniciais("  x", cps), 2u);
+    EXPECT_EQ(cps, 2u);
+    EXPECT_EQ(brancos_iniciais("\xc2\xa0\xe3\x80\x80x", cps), 5u);
+    EXPECT_EQ(cps, 2u);
+    EXPECT_EQ(brancos_iniciais("x ", cps), 0u);
+    EXPECT_EQ(cps, 0u);
+    EXPECT_EQ(brancos_iniciais("\xa0 ", cps), 0u);
+    EXPECT_EQ(brancos_iniciais("\t\xc2\x85", cps), 3u);
+    EXPECT_EQ(cps, 2u);
+}
+
+TEST(Unicode, DecodificarECodificarIdaEVolta) {
+    const std::string bytes = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xff\xc3\x28\xed\xa0\x80z"s;
+    const std::u32string cps = decodificar_utf8(bytes, true);
+    EXPECT_EQ(codificar_utf8(cps), bytes);
+    const std::u32string subst = decodificar_utf8("\xff"
+                                                  "a");
+    EXPECT_EQ(subst, U"\uFFFDa");
+    EXPECT_EQ(valor_digito(U'7'), 7);
+    EXPECT_EQ(valor_digito(U'\u0663'), 3); // Arabic-Indic three
+    EXPECT_EQ(valor_digito(U'a'), -1);
+    EXPECT_TRUE(e_branco(U'\u00a0'));
+    EXPECT_FALSE(e_branco(U'\u200b'));
+}
