@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// Neither X11 nor Win32 shows a window wider or taller than this.
-inline constexpr int MAX_LADO_SPRITE = 32767;
+// Neither X11 nor Win32 shows a window wider or taller than 32767 pixels, and an X server with
+// Composite paints nothing of a 32-bit window that is exactly 32767 wide: one pixel less.
+inline constexpr int MAX_LADO_SPRITE = 32766;
 
 struct TamanhoSprite {
     int larg = 1;

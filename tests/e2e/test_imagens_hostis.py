@@ -106,8 +106,8 @@ class ImagensHostis(CasoE2E):
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         p.esperar_janela(limite=30)
         primeiro = time.time() - t0
-        # The strip shrinks to the widest window there is, aspect kept: 800 000 x 80 -> 32767 x 3.
-        self.esperar(lambda: p.geometria()[2:] == (32767, 3), limite=10, msg="the strip's size")
+        # The strip shrinks to the widest window there is, aspect kept: 800 000 x 80 -> 32766 x 3.
+        self.esperar(lambda: p.geometria()[2:] == (32766, 3), limite=10, msg="the strip's size")
         time.sleep(1.0)
         self.assertIsNone(p.proc.poll(), "the program ended")
         # A bound far above a normal start, far below the seconds a gigabyte strip would take.
@@ -144,8 +144,8 @@ class ImagensHostis(CasoE2E):
         q = self.programa(config=config_com(bandeja="nao"), imagens={"tira.png": tira})
         q.iniciar(esperar=False)
         q.esperar_janela(limite=60)
-        # 655 440 x 80 shrinks to 32767 x 4.
-        self.esperar(lambda: q.geometria()[2:] == (32767, 4), limite=10, msg="the strip's size")
+        # 655 440 x 80 shrinks to 32766 x 4.
+        self.esperar(lambda: q.geometria()[2:] == (32766, 4), limite=10, msg="the strip's size")
         time.sleep(0.3)
         vistas = self.verificar_visivel(q, {vermelho, verde})
         self.assertTrue(vistas)

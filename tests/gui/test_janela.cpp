@@ -498,8 +498,19 @@ TEST_F(Janela_, InFrontRaisedAgainOverManagedWindowsNotOverPopups) {
     sempre_no_topo(*j, true);
     const xcb_window_t w = id();
     ASSERT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(fundo); }));
-    // An ordinary window mapped over us: raised again at once, without any timer.
+    // A 32-bit window on a server with Composite is redirected by the server itself, and such a
+    // window gets no VisibilityNotify: there the periodic run is what raises it again.
+    bool redirecionada = false;
+    if (auto* g = xcb_get_geometry_reply(x.c(), xcb_get_geometry(x.c(), w), nullptr)) {
+        redirecionada = g->depth == 32;
+        std::free(g);
+    }
+    auto rodada = [&] {
+        if (redirecionada) manter_camada(*j, false);
+    };
+    // An ordinary window mapped over us: raised again at once, without any timer (24 bits).
     const xcb_window_t app = x.janela_comum(150, 150, 200, 200, 0x3030F0);
+    rodada();
     EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(app); }));
     EXPECT_TRUE(apoio::esperar_ate([&] {
         const apoio::Captura cap = x.capturar(200, 200, LW, LH);
@@ -507,6 +518,7 @@ TEST_F(Janela_, InFrontRaisedAgainOverManagedWindowsNotOverPopups) {
     }));
     // Raised over us later (as a window manager raises the window it focuses): the same.
     x.levantar(app);
+    rodada();
     EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(app); }));
     // A pop-up (override-redirect, like a menu) stays above us, even after the periodic run.
     const xcb_window_t popup = x.janela_cor(190, 190, 50, 50, 0xF0F030);

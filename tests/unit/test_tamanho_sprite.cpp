@@ -21,12 +21,12 @@ TEST(TamanhoSprite, Tabela) {
         {101, 200, 100, {50, 100}},            // 50.5: halves to even
         {103, 200, 100, {52, 100}},            // 51.5
         {1, 1000, 80, {1, 80}},                // width 0.08, raised to 1
-        {10000, 1, 192, {32767, 3}},           // 1 920 000 x 192 shrinks to the widest window
-        {8193, 1, 80, {32767, 4}},             // 655 440 x 80
-        {1, 40000, 40000, {1, 32767}},         // too tall: the height shrinks, width stays 1
-        {40000, 40000, 40000, {32767, 32767}}, // both sides alike
-        {268435456, 1, 80, {32767, 1}},        // the other side never falls below 1
-        {32767, 100, 100, {32767, 100}},       // exactly the limit is kept
+        {10000, 1, 192, {32766, 3}},           // 1 920 000 x 192 shrinks to the widest window
+        {8193, 1, 80, {32766, 4}},             // 655 440 x 80
+        {1, 40000, 40000, {1, 32766}},         // too tall: the height shrinks, width stays 1
+        {40000, 40000, 40000, {32766, 32766}}, // both sides alike
+        {268435456, 1, 80, {32766, 1}},        // the other side never falls below 1
+        {32766, 100, 100, {32766, 100}},       // exactly the limit is kept
     };
     for (const auto& c : casos) {
         EXPECT_EQ(tamanho_sprite(c.larg, c.alt, c.h), c.esperado)
