@@ -260,8 +260,7 @@ void reiniciar() {
         std::unique_lock t(b->m);
         b->parada = true;
         b->cv.notify_all();
-        if (b->executando)
-            b->cv.wait_for(t, std::chrono::seconds(10), [&] { return b->terminou; });
+        if (b->executando) b->cv.wait_for(t, std::chrono::seconds(10), [&] { return b->terminou; });
     }
     {
         std::lock_guard t(trava_postados);

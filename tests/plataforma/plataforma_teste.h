@@ -38,7 +38,7 @@ struct Janela {
     bool destruida = false; // destruir_janela was called
     std::optional<bool> no_topo;
     bool mostrada = false;
-    int x = 0, y = 0; // position of the last mostrar or mover
+    int x = 0, y = 0;               // position of the last mostrar or mover
     const Sprite* sprite = nullptr; // identity of the sprite shown last; never read through
     Imagem imagem;                  // its pixels, copied as a toolkit would
     int mostrar_chamadas = 0;

@@ -80,12 +80,23 @@ std::optional<Imagem> decodificar_png_teste(std::span<const std::uint8_t> d) {
             const int c = cima && i >= static_cast<std::size_t>(canais) ? cima[i - canais] : 0;
             int p = 0;
             switch (filtro) {
-            case 0: p = 0; break;
-            case 1: p = a; break;
-            case 2: p = b; break;
-            case 3: p = (a + b) / 2; break;
-            case 4: p = paeth(a, b, c); break;
-            default: return std::nullopt;
+            case 0:
+                p = 0;
+                break;
+            case 1:
+                p = a;
+                break;
+            case 2:
+                p = b;
+                break;
+            case 3:
+                p = (a + b) / 2;
+                break;
+            case 4:
+                p = paeth(a, b, c);
+                break;
+            default:
+                return std::nullopt;
             }
             lin[i] = static_cast<std::uint8_t>(src[i] + p);
         }
@@ -96,10 +107,17 @@ std::optional<Imagem> decodificar_png_teste(std::span<const std::uint8_t> d) {
         const std::uint8_t* s = &linhas[k * canais];
         std::uint8_t* t = &im.px[k * 4];
         switch (canais) {
-        case 1: t[0] = t[1] = t[2] = s[0], t[3] = 255; break;
-        case 2: t[0] = t[1] = t[2] = s[0], t[3] = s[1]; break;
-        case 3: t[0] = s[0], t[1] = s[1], t[2] = s[2], t[3] = 255; break;
-        default: std::memcpy(t, s, 4);
+        case 1:
+            t[0] = t[1] = t[2] = s[0], t[3] = 255;
+            break;
+        case 2:
+            t[0] = t[1] = t[2] = s[0], t[3] = s[1];
+            break;
+        case 3:
+            t[0] = s[0], t[1] = s[1], t[2] = s[2], t[3] = 255;
+            break;
+        default:
+            std::memcpy(t, s, 4);
         }
     }
     return im;
