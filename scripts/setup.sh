@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACOTES=(
     # native build
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libx11-dev libxext-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev

@@ -435,3 +435,17 @@ TEST_F(Movimento, SemTelasUsaOsRecursos) {
     EXPECT_EQ(teste::janela()->y, 720 - 48 - m->alt);
     EXPECT_EQ(m->alt, altura_alvo({0, 0, 1280, 672}, 18.5, ALT_MAX));
 }
+
+TEST_F(Movimento, SoltarNaDivisaMedeAFolgaNoCentro) {
+    teste::definir_monitores({M1, M2});
+    comecar_com("movimento = horizontal\r\nvelocidade = 0.3\r\n");
+    const int larg = m->larg, alt = m->alt;
+    // The corner on the first monitor, the centre on the second.
+    const int x = 1919 - larg / 4;
+    ASSERT_GT(x + larg / 2.0, 1920.0);
+    levar_para(x, 690 - alt - 100);
+    EXPECT_DOUBLE_EQ(m->folga, 100.0);
+    // The walk's floor is the corner's monitor's: 100 above that one.
+    teste::avancar(33);
+    EXPECT_EQ(teste::janela()->y, 1040 - alt - 100);
+}
