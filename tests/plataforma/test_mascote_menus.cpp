@@ -308,3 +308,80 @@ TEST_F(Menus, SairPeloPopupDuranteUmArrasto) {
     teste::avancar(200000);
     EXPECT_EQ(teste::timers_pendentes(), 0u);
 }
+
+TEST_F(Menus, RecarregarQueFalhaNaoMudaNada) {
+    comecar_com("");
+    ASSERT_TRUE(escolher_popup({3, 5, 2}));
+    // A folder that exists but cannot be read: a link to itself.
+    fs::remove_all(pasta / PASTA_IMAGENS);
+    fs::create_directory_symlink(PASTA_IMAGENS, pasta / PASTA_IMAGENS);
+    const auto menu = m->menu;
+    const auto trocas = trocas_bandeja();
+    const int mostrar = teste::janela()->mostrar_chamadas;
+    const auto n = teste::gravacoes().size();
+    ASSERT_TRUE(escolher_bandeja({3, 7}));
+    EXPECT_EQ(m->i_img, 2);
+    EXPECT_EQ(m->nomes, (std::vector<std::string>{"01", "02", "03"}));
+    EXPECT_EQ(m->menu, menu);
+    EXPECT_EQ(trocas_bandeja(), trocas);
+    EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
+    EXPECT_EQ(visto().quadro, 2);
+    EXPECT_EQ(teste::gravacoes().size(), n);
+}
+
+TEST_F(Menus, PastaIlegivelNoInicioDaAsEmbutidas) {
+    fs::create_directory_symlink(PASTA_IMAGENS, pasta / PASTA_IMAGENS);
+    ini("idioma = en\r\n");
+    comecar();
+    EXPECT_EQ(m->nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
+    EXPECT_EQ(m->originais.at(0).larg, 368);
+    EXPECT_EQ(m->originais.at(0).alt, 420);
+    EXPECT_TRUE(teste::janela()->mostrada);
+}
+
+TEST_F(Menus, InicioFazAJanelaDoMascoteNaCamadaDoArquivo) {
+    for (const char* camada : {"frente", "atras"}) {
+        SCOPED_TRACE(camada);
+        TearDown();
+        SetUp();
+        comecar_com(std::string("camada = ") + camada + "\r\n");
+        EXPECT_TRUE(teste::janela()->mascote);
+        EXPECT_TRUE(teste::janela()->mostrada);
+        EXPECT_EQ(teste::janela()->no_topo, std::string(camada) == "frente");
+        EXPECT_EQ(teste::janela()->titulo, "Zelvik");
+        // The start-up save wrote the whole file once, before the mascot.
+        EXPECT_EQ(teste::gravacoes().size(), 1u);
+        EXPECT_EQ(no_arquivo("camada"), camada);
+    }
+}
+
+// The tray thread reads the marks while the UI thread runs the actions and replaces the menu.
+TEST_F(Menus, MarcasLidasDaBandejaEnquantoAsAcoesRodam) {
+    comecar_com("");
+    std::atomic<bool> fim{false};
+    std::atomic<long> leituras{0};
+    std::thread leitor([&] {
+        while (!fim.load()) {
+            auto menu = menu_bandeja();
+            std::function<void(const Menu&)> ler = [&](const Menu& nivel) {
+                for (const auto& i : nivel) {
+                    if (i.marcado) (void)i.marcado(), ++leituras;
+                    if (!i.filhos.empty()) ler(i.filhos);
+                }
+            };
+            if (menu) ler(*menu);
+        }
+    });
+    const std::vector<std::vector<int>> itens = {{0, 1}, {0, 2}, {3, 0, 1}, {3, 0, 8, 0}, {3, 1, 1},
+                                                 {4},    {5, 1}, {5, 0},    {6, 1},       {6, 0},
+                                                 {7, 0}, {7, 1}, {0, 0},    {3, 1, 0}};
+    for (int volta = 0; volta < 10; ++volta)
+        for (const auto& c : itens)
+            ASSERT_TRUE(escolher_bandeja(c));
+    fim = true;
+    leitor.join();
+    EXPECT_GT(leituras.load(), 0);
+    EXPECT_EQ(*m->idi.ler(), "en");
+    EXPECT_EQ(no_arquivo("camada"), "frente");
+    EXPECT_EQ(no_arquivo("espelhamento"), "nao");
+}
