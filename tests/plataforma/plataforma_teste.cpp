@@ -33,6 +33,7 @@ struct Mundo {
     std::vector<teste::MenuAberto> menus;
     std::vector<teste::Mensagem> mensagens;
     std::vector<std::shared_ptr<plataforma::Bandeja>> bandejas;
+    std::vector<std::string> chamadas;
 };
 
 Mundo& mundo() {
@@ -61,6 +62,10 @@ double distancia(const Retangulo& r, double x, double y) {
     return std::hypot(dx, dy);
 }
 
+void anotar(std::string chamada) {
+    mundo().chamadas.push_back(std::move(chamada));
+}
+
 void copiar_menu_e_rodar(const ItemMenu* i) {
     std::function<void()> f = i->acao; // the action may destroy the menu that holds it
     f();
@@ -82,6 +87,7 @@ std::optional<unsigned> idioma_interface() {
 
 bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados) {
     namespace fs = std::filesystem;
+    anotar("gravar_atomico");
     mundo().gravacoes.push_back({destino, std::string(dados)});
     if (mundo().falhar_gravacao) return false;
     fs::path temp = destino;
@@ -118,6 +124,7 @@ int executar() {
 
 Janela* criar_janela(std::string_view titulo) {
     auto j = std::make_unique<Janela>();
+    anotar("criar_janela");
     j->titulo = titulo;
     mundo().janelas.push_back(std::move(j));
     return mundo().janelas.back().get();
@@ -126,9 +133,11 @@ bool definir_icone(Janela&, const std::filesystem::path&) {
     return false;
 }
 void tornar_mascote(Janela& j) {
+    anotar("tornar_mascote");
     j.mascote = true;
 }
 std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
+    anotar("criar_sprite");
     return std::make_shared<const Sprite>(Sprite{chapada});
 }
 int largura(const Sprite& s) {
@@ -139,6 +148,7 @@ int altura(const Sprite& s) {
 }
 void mostrar(Janela& j, const Sprite& s, int x, int y) {
     // The toolkit keeps its own copy of what it shows, as the real ones keep a pixmap.
+    anotar("mostrar");
     j.sprite = &s;
     j.imagem = s.chapada;
     j.mostrada = true;
@@ -147,34 +157,41 @@ void mostrar(Janela& j, const Sprite& s, int x, int y) {
     ++j.mostrar_chamadas;
 }
 void mover(Janela& j, int x, int y) {
+    anotar("mover");
     j.x = x;
     j.y = y;
     ++j.mover_chamadas;
 }
 void sempre_no_topo(Janela& j, bool ligado) {
+    anotar("sempre_no_topo");
     j.no_topo = ligado;
 }
 std::uintptr_t identificador(Janela& j) {
     return reinterpret_cast<std::uintptr_t>(&j);
 }
 void destruir_janela(Janela& j) {
+    anotar("destruir_janela");
     j.destruida = true;
 }
 
 void ligar_eventos(Janela& j, Manipuladores m) {
+    anotar("ligar_eventos");
     j.eventos = std::move(m);
 }
 std::pair<int, int> posicao_ponteiro() {
     return mundo().ponteiro;
 }
 void abrir_menu(Janela&, std::shared_ptr<const Menu> menu, int x, int y) {
+    anotar("abrir_menu");
     mundo().menus.push_back({std::move(menu), x, y});
 }
 void mensagem_info(Janela&, std::string_view titulo, std::string_view texto) {
+    anotar("mensagem_info");
     mundo().mensagens.push_back({std::string(titulo), std::string(texto)});
 }
 
 void agendar(int ms, std::function<void()> f) {
+    anotar("agendar " + std::to_string(ms));
     auto& w = mundo();
     w.timers.emplace(std::pair{w.agora + std::max(ms, 0), w.sequencia++}, std::move(f));
 }
@@ -217,6 +234,7 @@ bool tem_tray() {
 }
 std::shared_ptr<Bandeja> criar_bandeja(std::string_view nome, const Imagem& icone,
                                        std::string_view titulo, std::shared_ptr<const Menu> menu) {
+    anotar("criar_bandeja");
     auto b = std::make_shared<Bandeja>();
     b->nome = nome;
     b->titulo = titulo;
@@ -236,11 +254,13 @@ void executar_bandeja(Bandeja& b) {
     b.cv.notify_all();
 }
 void parar_bandeja(Bandeja& b) {
+    anotar("parar_bandeja");
     std::lock_guard t(b.m);
     b.parada = true;
     b.cv.notify_all();
 }
 void trocar_menu_bandeja(Bandeja& b, std::shared_ptr<const Menu> menu) {
+    anotar("trocar_menu_bandeja");
     std::lock_guard t(b.m);
     b.menu = std::move(menu);
     ++b.trocas;
@@ -275,6 +295,12 @@ void definir_executavel(const std::filesystem::path& p) {
 }
 void definir_tem_tray(bool sim) {
     mundo().tem_tray = sim;
+}
+const std::vector<std::string>& chamadas() {
+    return mundo().chamadas;
+}
+void limpar_chamadas() {
+    mundo().chamadas.clear();
 }
 const std::vector<Gravacao>& gravacoes() {
     return mundo().gravacoes;

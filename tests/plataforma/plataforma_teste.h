@@ -95,6 +95,10 @@ void reiniciar();
 // ---- process ----
 void definir_executavel(const std::filesystem::path& p);
 void definir_tem_tray(bool sim);
+// The UI thread's calls into the platform, in order: the function's name ("agendar 33" with its
+// delay). Posts, pointer and screen queries are not recorded.
+const std::vector<std::string>& chamadas();
+void limpar_chamadas();
 // Every gravar_atomico call, in order (successful or not).
 const std::vector<Gravacao>& gravacoes();
 // While set, gravar_atomico fails without touching the file.
