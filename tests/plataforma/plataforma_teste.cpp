@@ -222,11 +222,16 @@ std::pair<int, int> tamanho_tela() {
     return mundo().tela;
 }
 
-bool definir_nao_ativar(std::uintptr_t, bool) {
-    return false;
+// The handle is the window's own address (identificador).
+bool definir_nao_ativar(std::uintptr_t h, bool ligado) {
+    anotar(ligado ? "definir_nao_ativar sim" : "definir_nao_ativar nao");
+    reinterpret_cast<Janela*>(h)->nao_ativar = ligado;
+    return true;
 }
-bool empilhar(std::uintptr_t, bool) {
-    return false;
+bool empilhar(std::uintptr_t h, bool atras) {
+    anotar(atras ? "empilhar atras" : "empilhar frente");
+    reinterpret_cast<Janela*>(h)->empilhamentos.push_back(atras);
+    return true;
 }
 
 bool tem_tray() {

@@ -43,6 +43,8 @@ struct Janela {
     Imagem imagem;                  // its pixels, copied as a toolkit would
     int mostrar_chamadas = 0;
     int mover_chamadas = 0;
+    std::optional<bool> nao_ativar;  // the last definir_nao_ativar (Windows builds)
+    std::vector<bool> empilhamentos; // each empilhar: true to the bottom, false to the top
     Manipuladores eventos;
 };
 

@@ -61,7 +61,9 @@ TEST_F(Menus, IntervalosLidosDoArquivoMarcamComoCadaMenuCompara) {
         SCOPED_TRACE(c.texto);
         TearDown();
         SetUp();
-        comecar_com(std::string("intervalo_min = ") + c.texto + "\r\n");
+        std::string linha = "intervalo_min = ";
+        linha.append(c.texto).append("\r\n");
+        comecar_com(linha);
         const auto [p, b] = intervalos_marcados();
         EXPECT_EQ(p, c.popup);
         EXPECT_EQ(b, c.bandeja);
@@ -153,7 +155,8 @@ TEST_F(Menus, MaisDeQuarentaImagensNosDoisMenus) {
     fs::create_directories(pasta / PASTA_IMAGENS);
     const auto png = png_teste::codificar(quadro(QUADROS[0]));
     for (int k = 1; k <= 41; ++k)
-        png_teste::gravar(pasta / PASTA_IMAGENS / ("q" + std::to_string(k) + ".png"), png);
+        png_teste::gravar(
+            pasta / PASTA_IMAGENS / std::string("q").append(std::to_string(k)).append(".png"), png);
     ini("idioma = en\r\nremover_fundo = nao\r\n");
     comecar();
     const auto& p = teste::item(*m->menu, {3, 5})->filhos;
@@ -314,7 +317,9 @@ TEST_F(Menus, RecarregarQueFalhaNaoMudaNada) {
     ASSERT_TRUE(escolher_popup({3, 5, 2}));
     // A folder that exists but cannot be read: a link to itself.
     fs::remove_all(pasta / PASTA_IMAGENS);
-    fs::create_directory_symlink(PASTA_IMAGENS, pasta / PASTA_IMAGENS);
+    std::error_code ec;
+    fs::create_directory_symlink(PASTA_IMAGENS, pasta / PASTA_IMAGENS, ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here";
     const auto menu = m->menu;
     const auto trocas = trocas_bandeja();
     const int mostrar = teste::janela()->mostrar_chamadas;
@@ -330,7 +335,9 @@ TEST_F(Menus, RecarregarQueFalhaNaoMudaNada) {
 }
 
 TEST_F(Menus, PastaIlegivelNoInicioDaAsEmbutidas) {
-    fs::create_directory_symlink(PASTA_IMAGENS, pasta / PASTA_IMAGENS);
+    std::error_code ec;
+    fs::create_directory_symlink(PASTA_IMAGENS, pasta / PASTA_IMAGENS, ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here";
     ini("idioma = en\r\n");
     comecar();
     EXPECT_EQ(m->nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
@@ -344,7 +351,9 @@ TEST_F(Menus, InicioFazAJanelaDoMascoteNaCamadaDoArquivo) {
         SCOPED_TRACE(camada);
         TearDown();
         SetUp();
-        comecar_com(std::string("camada = ") + camada + "\r\n");
+        std::string linha = "camada = ";
+        linha.append(camada).append("\r\n");
+        comecar_com(linha);
         EXPECT_TRUE(teste::janela()->mascote);
         EXPECT_TRUE(teste::janela()->mostrada);
         EXPECT_EQ(teste::janela()->no_topo, std::string(camada) == "frente");
