@@ -5,12 +5,12 @@ set -euo pipefail
 
 PACOTES=(
     # native build
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev libpng-dev
     libx11-dev libxext-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev libxcb-randr0-dev
     # Windows cross build and its tests
-    g++-mingw-w64-x86-64 wine wine64
+    g++-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev
     # sanitizers, fuzzing
     clang libclang-rt-14-dev
     # GUI and end-to-end tests, the virtual display of the run command

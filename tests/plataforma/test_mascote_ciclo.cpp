@@ -1,0 +1,149 @@
+// Start-up and shutdown in their order, and config.ini writes that fail.
+
+#include <algorithm>
+
+#include "apoio_mascote.h"
+
+namespace {
+
+// The calls without the repeated sprite making, which depends on the number of pictures.
+std::vector<std::string> sem_sprites(std::vector<std::string> v) {
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// The layer's calls after sempre_no_topo: the Windows build also restacks.
+void com_camada(std::vector<std::string>& v, bool atras) {
+    if (!plataforma::WINDOWS) return;
+    auto i = std::find(v.begin(), v.end(), "sempre_no_topo") + 1;
+    i = v.insert(i, atras ? "definir_nao_ativar sim" : "definir_nao_ativar nao") + 1;
+    v.insert(i, atras ? "empilhar atras" : "empilhar frente");
+}
+
+} // namespace
+
+class Ciclo : public MascoteTeste {};
+
+TEST_F(Ciclo, OrdemDoInicio) {
+    imagens();
+    ini("idioma = en\r\nremover_fundo = nao\r\nintervalo_min = 3.0\r\n");
+    comecar();
+    const auto c = sem_sprites(teste::chamadas());
+    std::vector<std::string> esperado = {"gravar_atomico", // the start-up save, before any window
+                                         "criar_janela",   "criar_sprite",   "tornar_mascote",
+                                         "mostrar",        "sempre_no_topo", "ligar_eventos",
+                                         "criar_bandeja",
+                                         "agendar 180000", // the switch timer
+                                         "agendar 1200",   // keep-behind
+                                         "mover", // the first frame, inside the construction
+                                         "agendar 33"};
+    com_camada(esperado, false);
+    EXPECT_EQ(c, esperado);
+    // The first frame ran before the toolkit's loop: one frame's walk from the placement.
+    EXPECT_EQ(teste::janela()->mover_chamadas, 1);
+}
+
+TEST_F(Ciclo, OrdemDoInicioSemBandeja) {
+    imagens();
+    ini("idioma = en\r\nbandeja = nao\r\nmovimento = parado\r\n");
+    comecar();
+    const auto c = sem_sprites(teste::chamadas());
+    std::vector<std::string> esperado = {
+        "gravar_atomico", "criar_janela",  "criar_sprite",   "tornar_mascote", "mostrar",
+        "sempre_no_topo", "ligar_eventos", "agendar 180000", "agendar 1200",   "agendar 33"};
+    com_camada(esperado, false);
+    EXPECT_EQ(c, esperado);
+}
+
+TEST_F(Ciclo, SairParaABandejaAntesDeDestruirAJanela) {
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape);
+        TearDown();
+        SetUp();
+        imagens();
+        ini("idioma = en\r\n");
+        comecar();
+        teste::avancar(5000);
+        teste::limpar_chamadas();
+        if (escape)
+            teste::tecla_escape();
+        else
+            ASSERT_TRUE(escolher_popup({12}));
+        std::vector<std::string> esperado = {"parar_bandeja", "destruir_janela"};
+        if (!escape) esperado.insert(esperado.begin(), "abrir_menu");
+        EXPECT_EQ(teste::chamadas(), esperado);
+        teste::limpar_chamadas();
+        teste::avancar(400000);
+        // No timer re-arms, nothing is shown or moved after the window is gone.
+        EXPECT_EQ(teste::chamadas(), std::vector<std::string>{});
+        m->sair();
+        EXPECT_TRUE(teste::chamadas().empty());
+    }
+}
+
+TEST_F(Ciclo, GravacaoQueFalhaChegaAoArquivoNaProxima) {
+    imagens();
+    ini("idioma = en\r\n");
+    comecar();
+    teste::definir_falha_gravacao(true);
+    ASSERT_TRUE(escolher_popup({1, 0}));
+    EXPECT_DOUBLE_EQ(m->pct, 20.5); // in force all the same
+    EXPECT_EQ(visto().alt, altura_alvo({0, 0, 1920, 1040}, 20.5, ALT_MAX));
+    EXPECT_EQ(no_arquivo("tamanho_pct"), "18.5");
+    teste::definir_falha_gravacao(false);
+    ASSERT_TRUE(escolher_bandeja({2, 0}));
+    EXPECT_EQ(no_arquivo("tamanho_pct"), "20.5");
+    EXPECT_EQ(no_arquivo("velocidade"), "2.5");
+}
+
+TEST_F(Ciclo, PrimeiroInicioSemArquivo) {
+    imagens();
+    comecar();
+    ASSERT_FALSE(teste::gravacoes().empty());
+    EXPECT_EQ(teste::gravacoes()[0].destino, pasta / ARQ_CONFIG);
+    for (const auto& [k, v] : PADRAO)
+        EXPECT_EQ(no_arquivo(k), v) << k;
+    EXPECT_EQ(bytes_ini().rfind(std::string(CABECALHO_INI), 0), 0u);
+}
+
+TEST_F(Ciclo, ManterAtrasReempilhaSoNoWindowsEForaDoArrasto) {
+    imagens();
+    ini("idioma = en\r\ncamada = atras\r\nmovimento = parado\r\n");
+    comecar();
+    const auto& e = teste::janela()->empilhamentos;
+    EXPECT_EQ(teste::janela()->no_topo, false);
+    if (!plataforma::WINDOWS) {
+        teste::avancar(5000);
+        EXPECT_TRUE(e.empty());
+        EXPECT_FALSE(teste::janela()->nao_ativar.has_value());
+        return;
+    }
+    EXPECT_EQ(teste::janela()->nao_ativar, true);
+    // aplicar_camada, then the keep-behind timer's first run, both to the bottom.
+    EXPECT_EQ(e, (std::vector<bool>{true, true}));
+    teste::avancar(1199);
+    EXPECT_EQ(e.size(), 2u);
+    teste::avancar(1);
+    EXPECT_EQ(e.size(), 3u);
+    // Not while dragging; the timer goes on.
+    teste::pressionar(5, 5);
+    teste::avancar(3600);
+    EXPECT_EQ(e.size(), 3u);
+    teste::soltar();
+    teste::avancar(1200);
+    EXPECT_EQ(e.size(), 4u);
+    EXPECT_TRUE(std::all_of(e.begin(), e.end(), [](bool b) { return b; }));
+    // Above all windows: raised once, never pushed back again.
+    ASSERT_TRUE(escolher_popup({6, 0}));
+    EXPECT_EQ(teste::janela()->nao_ativar, false);
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_FALSE(e.back());
+    teste::avancar(6000);
+    EXPECT_EQ(e.size(), 5u);
+    // And behind again from the tray.
+    ASSERT_TRUE(escolher_bandeja({6, 1}));
+    EXPECT_EQ(e.size(), 6u);
+    teste::avancar(1200);
+    EXPECT_EQ(e.size(), 7u);
+    EXPECT_TRUE(e.back());
+}
