@@ -111,6 +111,16 @@ std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
                                 std::istreambuf_iterator<char>());
     return decodificar_png_teste(d);
 }
+std::uint64_t memoria_disponivel() {
+    return 0;
+}
+std::size_t ler_inicio(const std::filesystem::path& arquivo, std::span<std::uint8_t> destino) {
+    std::error_code e;
+    if (!std::filesystem::is_regular_file(arquivo, e)) return 0;
+    std::ifstream f(arquivo, std::ios::binary);
+    f.read(reinterpret_cast<char*>(destino.data()), static_cast<std::streamsize>(destino.size()));
+    return static_cast<std::size_t>(f.gcount());
+}
 std::optional<Imagem> decodificar_png(std::span<const std::uint8_t> dados) {
     return decodificar_png_teste(dados);
 }
@@ -221,6 +231,12 @@ std::optional<Retangulo> area_trabalho(double x, double y) {
 std::pair<int, int> tamanho_tela() {
     return mundo().tela;
 }
+std::vector<::Monitor> monitores() {
+    std::vector<::Monitor> r;
+    for (const auto& m : mundo().monitores)
+        r.push_back({m.geometria, m.area});
+    return r;
+}
 
 // The handle is the window's own address (identificador).
 bool definir_nao_ativar(std::uintptr_t h, bool ligado) {
@@ -232,6 +248,11 @@ bool empilhar(std::uintptr_t h, bool atras) {
     anotar(atras ? "empilhar atras" : "empilhar frente");
     reinterpret_cast<Janela*>(h)->empilhamentos.push_back(atras);
     return true;
+}
+
+void manter_camada(Janela& j, bool atras) {
+    anotar(atras ? "manter_camada atras" : "manter_camada frente");
+    j.manutencoes.push_back(atras);
 }
 
 bool tem_tray() {

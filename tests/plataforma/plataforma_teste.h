@@ -45,6 +45,7 @@ struct Janela {
     int mover_chamadas = 0;
     std::optional<bool> nao_ativar;  // the last definir_nao_ativar (Windows builds)
     std::vector<bool> empilhamentos; // each empilhar: true to the bottom, false to the top
+    std::vector<bool> manutencoes;   // each run of the keep-layer timer: true when behind
     Manipuladores eventos;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "images/imagem.h"
+#include "images/tamanho_sprite.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,7 +51,7 @@ std::optional<Imagem> decodificar_png_teste(std::span<const std::uint8_t> d) {
             if (prof != 8 || entrelacado != 0) return std::nullopt;
             canais = cor == 0 ? 1 : cor == 2 ? 3 : cor == 4 ? 2 : cor == 6 ? 4 : 0;
             if (canais == 0 || w == 0 || h == 0) return std::nullopt;
-            if (std::uint64_t{w} * h > plataforma::MAX_PIXELS) return std::nullopt;
+            if (!cabe_decodificar(w, h, 0)) return std::nullopt;
             tem_cabecalho = true;
         } else if (std::memcmp(tipo, "IDAT", 4) == 0) {
             idat.insert(idat.end(), dados, dados + n);

@@ -30,11 +30,16 @@ TEST_F(Ciclo, OrdemDoInicio) {
     comecar();
     const auto c = sem_sprites(teste::chamadas());
     std::vector<std::string> esperado = {"gravar_atomico", // the start-up save, before any window
-                                         "criar_janela",   "criar_sprite",   "tornar_mascote",
-                                         "mostrar",        "sempre_no_topo", "ligar_eventos",
+                                         "criar_janela",
+                                         "criar_sprite",
+                                         "tornar_mascote",
+                                         "mostrar",
+                                         "sempre_no_topo",
+                                         "ligar_eventos",
                                          "criar_bandeja",
-                                         "agendar 180000", // the switch timer
-                                         "agendar 1200",   // keep-behind
+                                         "agendar 180000",       // the switch timer
+                                         "manter_camada frente", // the keep-layer run, once
+                                         "agendar 1200",
                                          "mover", // the first frame, inside the construction
                                          "agendar 33"};
     com_camada(esperado, false);
@@ -48,9 +53,10 @@ TEST_F(Ciclo, OrdemDoInicioSemBandeja) {
     ini("idioma = en\r\nbandeja = nao\r\nmovimento = parado\r\n");
     comecar();
     const auto c = sem_sprites(teste::chamadas());
-    std::vector<std::string> esperado = {
-        "gravar_atomico", "criar_janela",  "criar_sprite",   "tornar_mascote", "mostrar",
-        "sempre_no_topo", "ligar_eventos", "agendar 180000", "agendar 1200",   "agendar 33"};
+    std::vector<std::string> esperado = {"gravar_atomico", "criar_janela",   "criar_sprite",
+                                         "tornar_mascote", "mostrar",        "sempre_no_topo",
+                                         "ligar_eventos",  "agendar 180000", "manter_camada frente",
+                                         "agendar 1200",   "agendar 33"};
     com_camada(esperado, false);
     EXPECT_EQ(c, esperado);
 }
@@ -106,44 +112,37 @@ TEST_F(Ciclo, PrimeiroInicioSemArquivo) {
     EXPECT_EQ(bytes_ini().rfind(std::string(CABECALHO_INI), 0), 0u);
 }
 
-TEST_F(Ciclo, ManterAtrasReempilhaSoNoWindowsEForaDoArrasto) {
+TEST_F(Ciclo, ManterCamadaACada1200msForaDoArrasto) {
     imagens();
     ini("idioma = en\r\ncamada = atras\r\nmovimento = parado\r\n");
     comecar();
+    const auto& voltas = teste::janela()->manutencoes;
     const auto& e = teste::janela()->empilhamentos;
     EXPECT_EQ(teste::janela()->no_topo, false);
-    if (!plataforma::WINDOWS) {
-        teste::avancar(5000);
+    // aplicar_camada restacks once, on Win32 only; the keep-layer runs are the platform's.
+    if (plataforma::WINDOWS) {
+        EXPECT_EQ(teste::janela()->nao_ativar, true);
+        EXPECT_EQ(e, (std::vector<bool>{true}));
+    } else {
         EXPECT_TRUE(e.empty());
         EXPECT_FALSE(teste::janela()->nao_ativar.has_value());
-        return;
     }
-    EXPECT_EQ(teste::janela()->nao_ativar, true);
-    // aplicar_camada, then the keep-behind timer's first run, both to the bottom.
-    EXPECT_EQ(e, (std::vector<bool>{true, true}));
+    // The first run inside the construction, then one every 1200 ms.
+    EXPECT_EQ(voltas, (std::vector<bool>{true}));
     teste::avancar(1199);
-    EXPECT_EQ(e.size(), 2u);
+    EXPECT_EQ(voltas.size(), 1u);
     teste::avancar(1);
-    EXPECT_EQ(e.size(), 3u);
+    EXPECT_EQ(voltas.size(), 2u);
     // Not while dragging; the timer goes on.
     teste::pressionar(5, 5);
     teste::avancar(3600);
-    EXPECT_EQ(e.size(), 3u);
+    EXPECT_EQ(voltas.size(), 2u);
     teste::soltar();
     teste::avancar(1200);
-    EXPECT_EQ(e.size(), 4u);
-    EXPECT_TRUE(std::all_of(e.begin(), e.end(), [](bool b) { return b; }));
-    // Above all windows: raised once, never pushed back again.
-    ASSERT_TRUE(escolher_popup({6, 0}));
-    EXPECT_EQ(teste::janela()->nao_ativar, false);
-    ASSERT_EQ(e.size(), 5u);
-    EXPECT_FALSE(e.back());
-    teste::avancar(6000);
-    EXPECT_EQ(e.size(), 5u);
-    // And behind again from the tray.
-    ASSERT_TRUE(escolher_bandeja({6, 1}));
-    EXPECT_EQ(e.size(), 6u);
+    EXPECT_EQ(voltas.size(), 3u);
+    EXPECT_TRUE(std::all_of(voltas.begin(), voltas.end(), [](bool b) { return b; }));
+    // In front: the runs go on, asking for the front.
+    m->mudar_camada("frente");
     teste::avancar(1200);
-    EXPECT_EQ(e.size(), 7u);
-    EXPECT_TRUE(e.back());
+    EXPECT_EQ(voltas.back(), false);
 }
