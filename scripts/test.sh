@@ -81,7 +81,8 @@ trap limpar EXIT
 # The prefix is made once and reused. Its first boot goes on in the background after wineboot
 # returns, and windows made meanwhile can fail, so it is waited for before the prefix counts as
 # made. Then one persistent server, started here with no pipe of CTest open, serves the stage:
-# the desktop and the services start once, not once per test.
+# the desktop and the services start once, not once per test. (The tests write their output
+# through a file as well, tests/win32/wine_teste.sh, so no Wine process holds CTest's pipes.)
 preparar_wine() {
     export WINEPREFIX="$prefixo_wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wine_iniciado=1
@@ -93,6 +94,17 @@ preparar_wine() {
     fi
     wineserver -p </dev/null >/dev/null 2>&1 || return 1
     timeout 120 wineboot </dev/null >/dev/null 2>&1 || return 1
+    # Wine closes the desktop whenever its last program ends, and a window made while it closes
+    # fails; one idle program holds it open from here to the end of the stage.
+    local pronto="$raiz/build/win/desktop-pronto"
+    rm -f "$pronto"
+    wine "$raiz/build/win/tests/win32/guardiao_desktop.exe" "Z:${pronto//\//\\}" \
+        </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 1 600); do
+        [ -e "$pronto" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 etapa "format check"
