@@ -92,6 +92,9 @@ preparar_wine() {
         timeout 120 wineserver -w </dev/null >/dev/null 2>&1 || return 1
         touch "$WINEPREFIX/.zelvik-pronto"
     fi
+    # A server of this prefix left by an interrupted run would refuse a second one.
+    timeout 30 wineserver -k </dev/null >/dev/null 2>&1
+    timeout 30 wineserver -w </dev/null >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1 || return 1
     timeout 120 wineboot </dev/null >/dev/null 2>&1 || return 1
     # Wine closes the desktop whenever its last program ends, and a window made while it closes
