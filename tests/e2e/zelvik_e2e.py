@@ -376,14 +376,15 @@ class Programa:
         raise AssertionError("the menu was not painted")
 
     def _estavel(self, janela):
-        """The window's geometry once two looks a moment apart agree (mapped and painted)."""
+        """The window's geometry once two looks a moment apart agree (mapped and placed)."""
         a = self._geometria_de(janela)
         time.sleep(0.15)
         b = self._geometria_de(janela)
         return a if a == b else None
 
     def _geometria_de(self, janela):
-        out = self.tela.x(["xwininfo", "-id", janela.decode() if isinstance(janela, bytes) else str(janela)])
+        nome = janela.decode() if isinstance(janela, bytes) else str(janela)
+        out = self.tela.x(["xwininfo", "-id", nome])
         campos = dict((k.strip(), v.strip()) for k, v in
                       (l.split(":", 1) for l in out.splitlines() if ":" in l))
         return (int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"]),
