@@ -10,6 +10,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under Wine through CTest.
+# Test programs run under Wine through CTest, their output through a file (see the script).
 find_program(ZELVIK_WINE NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELVIK_WINE})
+find_program(ZELVIK_BASH NAMES bash REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${ZELVIK_BASH} ${CMAKE_CURRENT_LIST_DIR}/../tests/win32/wine_teste.sh ${ZELVIK_WINE})

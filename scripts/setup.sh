@@ -12,7 +12,7 @@ PACOTES=(
     # Windows cross build and its tests
     g++-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev
     # sanitizers, fuzzing
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     # GUI and end-to-end tests, the virtual display of the run command
     xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xdotool x11-utils x11-xserver-utils
     imagemagick dbus dbus-x11 python3 procps

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless: the native Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (unit, GUI and end-to-end tests on Xvfb, tray tests over a private
-# D-Bus daemon), the ThreadSanitizer build of the tray tests, and the Windows cross build with its
-# tests under Wine. Exits non-zero on any failure.
+# Builds everything and runs every test headless, warnings as errors:
+#   - the format check of every tracked C++ file;
+#   - the native Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (unit, GUI and
+#     end-to-end tests on Xvfb, tray tests over a private D-Bus daemon);
+#   - the ThreadSanitizer build of the tray tests;
+#   - a clang build of the unit tests with ASan and UBSan (clang's checks, float casts included);
+#   - the libFuzzer targets, each run for a few seconds over its seeds;
+#   - the Windows cross build with its tests under Wine, on one wineserver kept for the stage.
+# Ends with "N passed, N failed"; exits non-zero on any failure.
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$raiz"
@@ -12,14 +17,14 @@ nucleos=$(nproc)
 falhas=0
 aprovados=0
 reprovados=0
-log="$raiz/build/ctest-resumo.log"
 mkdir -p build
-: >"$log"
+inicio_geral=$SECONDS
 
 compilar() { # dir, cmake args...
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null && cmake --build "$dir" -j "$nucleos"
+    cmake -S . -B "$dir" -G Ninja -DZELVIK_WERROR=ON "$@" >/dev/null &&
+        cmake --build "$dir" -j "$nucleos"
 }
 rodar_ctest() { # dir, ctest args...
     local dir=$1
@@ -40,6 +45,14 @@ rodar_ctest() { # dir, ctest args...
     rm -f "$saida"
     [ "$rc" -eq 0 ] || falhas=$((falhas + 1))
 }
+etapa() { # name
+    echo "== $1 (at $((SECONDS - inicio_geral)) s)"
+}
+falhou_etapa() { # message
+    echo "$1"
+    falhas=$((falhas + 1))
+    reprovados=$((reprovados + 1))
+}
 
 # Services: one virtual display and one private session bus for the whole run.
 source scripts/xvfb.sh
@@ -47,44 +60,114 @@ iniciar_xvfb || exit 1
 dbus_saida=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nosyslog) || exit 1
 export DBUS_SESSION_BUS_ADDRESS=$(head -1 <<<"$dbus_saida")
 dbus_pid=$(sed -n 2p <<<"$dbus_saida")
+
+# The Wine prefix of this run, never one the caller exported; only its server is ever stopped.
+prefixo_wine="$raiz/build/wineprefix"
+wine_iniciado=0
+parar_wine() {
+    if [ "$wine_iniciado" -eq 1 ]; then
+        WINEPREFIX="$prefixo_wine" timeout 30 wineserver -k >/dev/null 2>&1 || true
+        WINEPREFIX="$prefixo_wine" timeout 30 wineserver -w >/dev/null 2>&1 || true
+        wine_iniciado=0
+    fi
+}
 limpar() {
+    parar_wine
     parar_xvfb
     kill "$dbus_pid" 2>/dev/null || true
-    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
 }
 trap limpar EXIT
 
-echo "== native build (Debug, ASan + UBSan)"
+# The prefix is made once and reused. Its first boot goes on in the background after wineboot
+# returns, and windows made meanwhile can fail, so it is waited for before the prefix counts as
+# made. Then one persistent server, started here with no pipe of CTest open, serves the stage:
+# the desktop and the services start once, not once per test. (The tests write their output
+# through a file as well, tests/win32/wine_teste.sh, so no Wine process holds CTest's pipes.)
+preparar_wine() {
+    export WINEPREFIX="$prefixo_wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wine_iniciado=1
+    if [ ! -f "$WINEPREFIX/.zelvik-pronto" ]; then
+        rm -rf "$WINEPREFIX"
+        timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || return 1
+        timeout 120 wineserver -w </dev/null >/dev/null 2>&1 || return 1
+        touch "$WINEPREFIX/.zelvik-pronto"
+    fi
+    # A server of this prefix left by an interrupted run would refuse a second one.
+    timeout 30 wineserver -k </dev/null >/dev/null 2>&1
+    timeout 30 wineserver -w </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1 || return 1
+    timeout 120 wineboot </dev/null >/dev/null 2>&1 || return 1
+    # Wine closes the desktop whenever its last program ends, and a window made while it closes
+    # fails; one idle program holds it open from here to the end of the stage.
+    local pronto="$raiz/build/win/desktop-pronto"
+    rm -f "$pronto"
+    wine "$raiz/build/win/tests/win32/guardiao_desktop.exe" "Z:${pronto//\//\\}" \
+        </dev/null >/dev/null 2>&1 &
+    for _ in $(seq 1 600); do
+        [ -e "$pronto" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+etapa "format check"
+if ! git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror; then
+    falhou_etapa "files not formatted: run clang-format -i on them"
+else
+    aprovados=$((aprovados + 1))
+fi
+
+etapa "native build (Debug, ASan + UBSan)"
 if compilar build/native -DCMAKE_BUILD_TYPE=Debug -DZELVIK_SANITIZE=ON; then
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS=suppressions="$raiz/tests/lsan.supp"
     rodar_ctest build/native -j "$nucleos"
 else
-    echo "native build failed"
-    falhas=$((falhas + 1))
+    falhou_etapa "native build failed"
 fi
 
 if grep -rqs "tsan" tests --include=CMakeLists.txt; then
-    echo "== ThreadSanitizer build"
+    etapa "ThreadSanitizer build"
     if compilar build/tsan -DCMAKE_BUILD_TYPE=Debug -DZELVIK_TSAN=ON; then
         rodar_ctest build/tsan -L tsan -j "$nucleos"
     else
-        echo "tsan build failed"
-        falhas=$((falhas + 1))
+        falhou_etapa "tsan build failed"
     fi
 fi
 
-echo "== Windows build (mingw-w64), tests under Wine"
-export WINEPREFIX="$raiz/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if compilar build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake; then
-    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-    # Wine processes share one wineserver; run them one at a time, which is steadier.
-    rodar_ctest build/win -j 1
+etapa "clang build of the unit tests (ASan + UBSan)"
+if cmake -S . -B build/clang -G Ninja -DZELVIK_WERROR=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DZELVIK_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null &&
+    cmake --build build/clang -j "$nucleos" --target testes_unidade; then
+    rodar_ctest build/clang -L unit -j "$nucleos"
 else
-    echo "Windows build failed"
-    falhas=$((falhas + 1))
+    falhou_etapa "clang build failed"
 fi
 
+etapa "fuzz targets (clang, libFuzzer)"
+if cmake -S . -B build/fuzz -G Ninja -DZELVIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELVIK_FUZZ=ON -DZELVIK_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+    >/dev/null && cmake --build build/fuzz -j "$nucleos" --target fuzz_imagem fuzz_config; then
+    rodar_ctest build/fuzz -L fuzz -j "$nucleos"
+else
+    falhou_etapa "fuzz build failed"
+fi
+
+etapa "Windows build (mingw-w64), tests under Wine"
+if compilar build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake; then
+    if preparar_wine; then
+        # Wine processes share one wineserver; run them one at a time, which is steadier.
+        rodar_ctest build/win -j 1
+    else
+        falhou_etapa "could not prepare the Wine prefix"
+    fi
+    parar_wine
+else
+    falhou_etapa "Windows build failed"
+fi
+
+echo "== done in $((SECONDS - inicio_geral)) s"
 echo "$aprovados passed, $reprovados failed"
 [ "$falhas" -eq 0 ]

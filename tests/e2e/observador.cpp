@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
             }
             std::free(e);
         }
+        std::fflush(stdout); // a reader may follow the events as they come
         if (xcb_connection_has_error(c)) break;
     }
     xcb_disconnect(c);

@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from zelvik_e2e import CasoE2E, arquivo_ini, config_com, png_rgba
+from zelvik_e2e import CasoE2E, arquivo_ini, config_com, faixa_de_menu, marcados, png_rgba
 
 # Keyboard paths through the pop-up: (downs, key) per level. A first Down selects the first item.
 MAIOR = ((2, "Right"), (0, "Return"))
@@ -17,6 +17,15 @@ FRANCAIS = ((8, "Right"), (3, "Return"))
 PAUSA = ((9, "Return"),)
 SOBRE = ((10, "Return"),)
 SAIR = ((11, "Return"),)
+SUBMENU_INTERVALO = ((4, "Right"), (0, "Right"))
+SUBMENU_ANIMACAO = ((4, "Right"), (0, "Right"), (7, "Right"))
+SUBMENU_MONITOR = ((6, "Right"),)
+SUBMENU_IDIOMA = ((8, "Right"),)
+# The labelled items of the pop-up, top to bottom.
+ROTULOS_EN = ["Movement", "Size", "Speed", "Images", "Flip when turning", "Monitor", "Display",
+              "Language", "Pause / Resume", "About", "Exit"]
+ROTULOS_FR = ["Mouvement", "Taille", "Vitesse", "Images", "Retourner au demi-tour", "Ecran",
+              "Affichage", "Langue", "Pause / Reprendre", "A propos", "Quitter"]
 
 
 def quadro(w, h, cor):
@@ -51,30 +60,41 @@ class Menu(CasoE2E):
     def test_animation_rate_written_with_six_decimals_and_kept(self):
         p = self.programa(config=config_com(movimento="parado"))
         p.iniciar()
+        # The default interval carries the radio mark: 3 min, fourth of the list.
+        _, _, itens = p.ler_menu(*SUBMENU_INTERVALO)
+        p.fechar_menus()
+        self.assertEqual(len(itens), 8)  # off, six intervals, the animation submenu
+        self.assertEqual(marcados(itens), [3])
         p.escolher(*QUADROS_24)
         self.esperar(lambda: p.valor("intervalo_min") == "0.000694", msg="0.000694")
         p.escolher(*SAIR)
         self.assertEqual(p.terminar(), 0)
         p.iniciar()
-        cx, cy = p.centro()
-        p.clique_direito(cx, cy)
-        time.sleep(0.3)
-        p.teclas("Down", "Down", "Down", "Down", "Right", "Right", "Down", "Down", "Down", "Down",
-                 "Down", "Down", "Down", "Right")
-        time.sleep(0.4)
-        self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"),
-                                              "menu-24fps-apos-reinicio.png"))
-        p.teclas("Escape", "Escape", "Escape", "Escape")
+        # After the restart the mark is on 24 FPS, the first rate, and on nothing else.
+        _, _, itens = p.ler_menu(*SUBMENU_ANIMACAO)
+        p.fechar_menus()
+        self.assertEqual(len(itens), 6)  # 24, 15, 12, 8, 5, 2 FPS
+        self.assertEqual(marcados(itens), [0])
         self.assertEqual(p.valor("intervalo_min"), "0.000694")
 
     def test_lock_survives_a_restart(self):
         p = self.programa(config=config_com(movimento="aleatorio", velocidade="12.0"))
         p.iniciar()
+        _, _, itens = p.ler_menu(*SUBMENU_MONITOR)
+        p.fechar_menus()
+        self.assertEqual(marcados(itens), [0])  # all monitors
         p.escolher(*PRENDER)
         self.esperar(lambda: p.valor("monitor") == "preso", msg="preso")
         self.assertEqual(p.valor("monitor_id"), "0,0,1920,1040")
         p.matar()
         p.iniciar()
+        # Read back at start: the pop-up marks the lock, and the file keeps it.
+        _, _, itens = p.ler_menu(*SUBMENU_MONITOR)
+        p.fechar_menus()
+        self.assertEqual(len(itens), 2)
+        self.assertEqual(marcados(itens), [1])
+        self.assertEqual(p.valor("monitor"), "preso")
+        self.assertEqual(p.valor("monitor_id"), "0,0,1920,1040")
         for _ in range(20):
             x, y, w, h = p.geometria()
             self.assertGreaterEqual(x, 0)
@@ -83,17 +103,33 @@ class Menu(CasoE2E):
             self.assertLessEqual(y + h, 1040)
             time.sleep(0.1)
 
-    def test_language_change_is_written(self):
-        p = self.programa(ambiente={"LANG": "pt_BR.UTF-8"})
+    def test_language_change_is_written_and_relabels_the_pop_up(self):
+        p = self.programa(config=config_com(movimento="parado"))
         p.iniciar()
+        ingles, geo_en, en = p.ler_menu()
+        p.fechar_menus()
         p.escolher(*FRANCAIS)
         self.esperar(lambda: p.valor("idioma") == "fr", msg="fr")
-        cx, cy = p.centro()
-        p.clique_direito(cx, cy)
-        time.sleep(0.4)
-        self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"),
-                                              "menu-frances.png"))
-        p.teclas("Escape")
+        frances, geo_fr, fr = p.ler_menu()
+        p.fechar_menus()
+        # Still the same menu: as many labelled items, on the same rows (labels differ in their
+        # ascenders and descenders only).
+        self.assertEqual(len(en), len(ROTULOS_EN))
+        self.assertEqual(len(fr), len(en))
+        for a, b in zip(en, fr):
+            self.assertLessEqual(abs((a[0] + a[1]) - (b[0] + b[1])), 6, "rows %s / %s" % (a, b))
+        # Each row differs exactly where the label does (the arrows at the right left out).
+        largura = min(geo_en[2], geo_fr[2]) - 30
+        for k, (a, b) in enumerate(zip(ROTULOS_EN, ROTULOS_FR)):
+            faixa = [min(en[k][0], fr[k][0]), max(en[k][1], fr[k][1]), False]
+            igual = faixa_de_menu(ingles, geo_en, faixa, largura) == faixa_de_menu(
+                frances, geo_fr, faixa, largura)
+            self.assertEqual(igual, a == b, "row %d: %r / %r" % (k, a, b))
+        # The language submenu marks French now, fourth of five.
+        _, _, idiomas = p.ler_menu(*SUBMENU_IDIOMA)
+        p.fechar_menus()
+        self.assertEqual(len(idiomas), 5)
+        self.assertEqual(marcados(idiomas), [3])
 
     def test_about_box_opens_and_the_mascot_walks_on(self):
         p = self.programa()
@@ -107,7 +143,6 @@ class Menu(CasoE2E):
         caixa = self.esperar(lambda: [w for w in p.janelas() - base
                                       if "Zelvik" in p.tela.x(["xprop", "-id", w, "WM_NAME"])],
                              msg="About box")
-        self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"), "sobre.png"))
         x1 = p.geometria()[0]
         time.sleep(0.5)
         self.assertNotEqual(p.geometria()[0], x1, "the mascot stood still under the About box")

@@ -4,8 +4,8 @@ import time
 import unittest
 
 from test_controles import PAUSA
-from zelvik_e2e import (CasoE2E, config_com, contar_chave, espelhar_linhas, observar, pixel,
-                        png_rgba, recorte)
+from zelvik_e2e import (CasoE2E, Vigia, config_com, contar_chave, espelhar_linhas, observar,
+                        pixel, png_rgba, recorte)
 
 
 class NoChao(CasoE2E):
@@ -19,7 +19,6 @@ class NoChao(CasoE2E):
         self.assertGreaterEqual(x, 0)
         self.assertLessEqual(x + w, 1920)
         cap = self.tela.captura()
-        self.tela.salvar_captura("/tmp/zelvik-e2e-chao.png")
         self.assertEqual(contar_chave(cap), 0)
         # The emblem is there, and the desktop (black root) shows at the window's corners.
         opacos = sum(1 for j in range(h) for i in range(w) if pixel(cap, x + i, y + j) != (0, 0, 0))
@@ -51,25 +50,23 @@ class NoChao(CasoE2E):
                                             monitor_id="0,0,1400,1040"))
         p.iniciar()
         sprites = {}
-        fim = time.time() + 40
+        fim = time.time() + 90
         while len(sprites) < 2 and time.time() < fim:
-            x0 = p.geometria()[0]
-            if not 250 < x0 < 1400 - 168 - 250:
-                time.sleep(0.2)
-                continue
             p.escolher(*PAUSA)
             x, y, w, h = p.geometria()
             time.sleep(0.15)
             if p.geometria()[0] != x:
                 continue  # the menu missed: not paused
-            sprite = recorte(self.tela.captura(), x, y, w, h)
-            # Pausing keeps the facing: the first steps after resuming show which way it faced.
+            # The guard is on where it stopped, however long the menu took: far from both edges,
+            # its first step after resuming shows which way it faced.
+            longe = 250 < x < 1400 - w - 250
+            sprite = recorte(self.tela.captura(), x, y, w, h) if longe else None
+            # Watched from before the resume: the first move is that first step, one frame long.
+            vigia = Vigia(self.tela, p.janela_id, 20.0)
             p.escolher(*PAUSA)
-            time.sleep(0.15)
-            x2 = p.geometria()[0]
-            # Resuming through the menu takes a moment: far from both edges, one direction.
-            if x2 != x and abs(x2 - x) < 245 and 0 < x2 < 1400 - 168:
-                sprites.setdefault(1 if x2 > x else -1, sprite)
+            primeiro = vigia.primeiro_movimento(x, limite=15.0)
+            if longe and primeiro is not None and abs(primeiro - x) < 250:
+                sprites.setdefault(1 if primeiro > x else -1, sprite)
             time.sleep(0.5)
         self.assertEqual(set(sprites), {1, -1})
         self.assertTrue(sprites[1] != sprites[-1], "the same picture both ways")

@@ -56,6 +56,7 @@ class Inicio(CasoE2E):
         x_antes = p.geometria()[0]
         time.sleep(0.3)
         self.assertEqual(p.geometria()[0], x_antes)  # vertical mode: x never moves
+        self.assertNotEqual(y2, y1, "not walking up and down")  # and it is not standing still
         p.matar()
 
     def test_read_only_config_is_left_alone(self):

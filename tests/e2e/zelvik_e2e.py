@@ -332,6 +332,73 @@ class Programa:
             return
         raise AssertionError("the pop-up menu did not open")
 
+    def abrir_menu(self, *passos):
+        """Opens the pop-up at the mascot's centre and, with the keyboard, the submenus of
+        `passos` ((downs, 'Right') per level), waiting for each to show. Leaves them open and the
+        pointer off every menu; returns the geometry of the last menu opened."""
+        for _ in range(3):
+            base = self.janelas()
+            cx, cy = self.centro()
+            self.clique_direito(cx, cy)
+            if not self._ate(lambda: self.janelas() - base, limite=8.0):
+                continue
+            ultima = sorted(self.janelas() - base)[-1]
+            self.mover_ponteiro(self.tela.largura - 3, 2)
+            time.sleep(0.1)
+            for baixos, tecla in passos:
+                antes = self.janelas()
+                self.teclas(*(["Down"] * baixos), tecla)
+                if not self._ate(lambda: self.janelas() - antes, limite=8.0):
+                    raise AssertionError("a submenu did not open")
+                ultima = sorted(self.janelas() - antes)[-1]
+            self.menus_base = base
+            fim = time.time() + 8.0
+            while time.time() < fim:
+                geo = self._estavel(ultima)
+                if geo:
+                    return geo
+            raise AssertionError("the menu did not settle")
+        raise AssertionError("the pop-up menu did not open")
+
+    def ler_menu(self, *passos):
+        """abrir_menu, then screenshots until the menu is painted and two in a row agree:
+        (screenshot, geometry, labelled items of linhas_de_menu)."""
+        geo = self.abrir_menu(*passos)
+        anterior = None
+        fim = time.time() + 10.0
+        while time.time() < fim:
+            cap = self.tela.captura()
+            itens = linhas_de_menu(cap, geo)
+            if itens and itens == anterior:
+                return cap, geo, itens
+            anterior = itens
+            time.sleep(0.1)
+        raise AssertionError("the menu was not painted")
+
+    def _estavel(self, janela):
+        """The window's geometry once two looks a moment apart agree (mapped and placed)."""
+        a = self._geometria_de(janela)
+        time.sleep(0.15)
+        b = self._geometria_de(janela)
+        return a if a == b else None
+
+    def _geometria_de(self, janela):
+        nome = janela.decode() if isinstance(janela, bytes) else str(janela)
+        out = self.tela.x(["xwininfo", "-id", nome])
+        campos = dict((k.strip(), v.strip()) for k, v in
+                      (l.split(":", 1) for l in out.splitlines() if ":" in l))
+        return (int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"]),
+                int(campos["Width"]), int(campos["Height"]))
+
+    def fechar_menus(self):
+        base = getattr(self, "menus_base", None)
+        for _ in range(6):
+            if base is not None and self.janelas() <= base:
+                return
+            self.teclas("Escape")
+        if base is not None and not self._ate(lambda: self.janelas() <= base):
+            raise AssertionError("the menus did not close")
+
     def ponto_opaco(self, da_direita=False):
         """A point of the mascot that shows the picture (not see-through), near its left or right
         edge, on the middle row of the picture's visible part."""
@@ -415,6 +482,95 @@ def observar(tela, janela_id, segundos):
         elif p and p[0] == "s":
             eventos.append(("s", float(p[1])))
     return eventos
+
+
+# Columns of a pop-up menu, from its left edge: the check or radio mark, then the labels.
+COLUNA_MARCA = (3, 24)
+COLUNA_ROTULO = 26
+
+
+def linhas_de_menu(cap, geo):
+    """The labelled items of a menu on the screen, top to bottom: [top, bottom, marked] each.
+    A row's own background is its most common colour (the highlight too); a label is ink in the
+    label column, a mark is ink in the mark column. Separators have no ink of their own."""
+    x0, y0, w, h = geo
+    largura, _, px = cap
+    tinta_rotulo, tinta_marca = [], []
+    for j in range(2, h - 2):
+        k = ((y0 + j) * largura + x0) * 3
+        linha = px[k:k + w * 3]
+        cores = [linha[i:i + 3] for i in range(0, len(linha), 3)]
+        contagem = {}
+        for c in cores[2:w - 2]:
+            contagem[c] = contagem.get(c, 0) + 1
+        fundo = max(contagem, key=contagem.get)
+        if any(c != fundo for c in cores[COLUNA_ROTULO:w - 24]):
+            tinta_rotulo.append(j)
+        if any(c != fundo for c in cores[COLUNA_MARCA[0]:COLUNA_MARCA[1]]):
+            tinta_marca.append(j)
+    itens = []
+    for j in tinta_rotulo:  # a gap of a few rows inside one label ("i" dots) joins it
+        if itens and j - itens[-1][1] <= 4:
+            itens[-1][1] = j
+        else:
+            itens.append([j, j, False])
+    for j in tinta_marca:
+        for item in itens:
+            if item[0] - 4 <= j <= item[1] + 4:
+                item[2] = True
+    return itens
+
+
+def marcados(itens):
+    return [k for k, item in enumerate(itens) if item[2]]
+
+
+def faixa_de_menu(cap, geo, item, largura):
+    """The pixels of one item's row, `largura` columns from the menu's left edge."""
+    x0, y0, _, _ = geo
+    return recorte(cap, x0 + 2, y0 + item[0] - 2, largura, item[1] - item[0] + 5)
+
+
+class Vigia:
+    """The observer running in the background from now on, for at most `segundos`."""
+
+    def __init__(self, tela, janela_id, segundos):
+        self.proc = subprocess.Popen([OBSERVADOR, str(janela_id), str(segundos)],
+                                     env=tela.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.resto = b""
+        # It prints "ready" once it listens: nothing after that line is missed.
+        self.pronto = self._linha(time.time() + 20.0) == b"ready"
+
+    def _linha(self, fim):
+        import select
+        fd = self.proc.stdout.fileno()
+        while b"\n" not in self.resto:
+            espera = fim - time.time()
+            if espera <= 0 or not select.select([fd], [], [], espera)[0]:
+                return None
+            parte = os.read(fd, 4096)
+            if not parte:
+                return None
+            self.resto += parte
+        linha, self.resto = self.resto.split(b"\n", 1)
+        return linha.strip()
+
+    def primeiro_movimento(self, x, limite):
+        """The x of the first move away from `x`, or None within `limite` seconds."""
+        fim = time.time() + limite
+        achado = None
+        while self.pronto:
+            linha = self._linha(fim)
+            if linha is None:
+                break
+            p = linha.split()
+            if p and p[0] == b"c" and int(p[2]) != x:
+                achado = int(p[2])
+                break
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
+        return achado
 
 
 def recorte(cap, x, y, w, h):

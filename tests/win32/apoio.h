@@ -160,6 +160,9 @@ inline std::filesystem::path em_wine(const std::string& unix) {
 
 // Runs a Unix shell command from inside Wine and waits (bounded) for it to end. Wine starts
 // Unix programs but gives back no waitable process, so the command signals through a file.
+// Nor are the handles it gives back real: hProcess is null and hThread whatever the stack held,
+// so closing them could close one of ours (the thread's desktop, and no window could be made
+// after). They are left alone.
 inline std::optional<int> rodar_unix(const std::string& cmd, int limite_ms = 20000) {
     static int n = 0;
     std::string marca = pasta_unix() + "/fim" + std::to_string(++n);
@@ -175,8 +178,6 @@ inline std::optional<int> rodar_unix(const std::string& cmd, int limite_ms = 200
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, w.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return std::nullopt;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limite_ms);
     while (std::chrono::steady_clock::now() < fim) {
         std::ifstream f(em_wine(marca));
