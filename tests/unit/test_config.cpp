@@ -272,7 +272,11 @@ const CasoLeitura CASOS_LEITURA[] = {
      "b = 2",
      "[s]a=1|b=2|"},
     {"secao_recuada_com_nbsp", "\xc2\xa0[s]\na=1", "[s]a=1|"},
-    {"chave_com_byte_invalido_minuscula", "[s]\nA\xffB = 1", "[s]a\xffb=1|"},
+    {"chave_com_byte_invalido_minuscula",
+     "[s]\nA\xff"
+     "B = 1",
+     "[s]a\xff"
+     "b=1|"},
     {"vazio", "", ""},
 };
 

@@ -125,7 +125,7 @@ TEST(MapearPng, ParaNoBlocoImpossivel) {
     bloco(demais, "IDAT", 16, 16);
     bloco(demais, "IDAT", 4u << 20, 4u << 20);
     auto zeros = base; // zero bytes: length 0, name of zeros
-    zeros.insert(zeros.end(), 100000, 0);
+    zeros.resize(base.size() + 100000, 0);
 
     EXPECT_EQ(mapear_png(alem.size(), leitor(alem))->fim, ate_ihdr);
     EXPECT_EQ(mapear_png(nome.size(), leitor(nome))->fim, ate_ihdr);
