@@ -59,10 +59,14 @@ class DoisMonitores(CasoE2E):
         self.tela.x(["xprop", "-root", "-f", "_GTK_WORKAREAS_D0", "32c", "-set",
                      "_GTK_WORKAREAS_D0", "0, 0, 1920, 1000, 1920, 0, 1280, 690"])
         time.sleep(0.5)
-        ev = [e for e in observar(self.tela, p.janela_id, 8.0) if e[0] == "c"]
+        # A walk from the far edge of one monitor onto the other takes up to about 10 s at this
+        # speed; watch until both monitors were walked on, within a bound.
         pisos = {}
-        for e in ev:
-            pisos.setdefault(e[2] >= CURTO_X, set()).add(e[3] + e[5])
+        fim = time.time() + 40.0
+        while time.time() < fim and len(pisos) < 2:
+            for e in observar(self.tela, p.janela_id, 4.0):
+                if e[0] == "c":
+                    pisos.setdefault(e[2] >= CURTO_X, set()).add(e[3] + e[5])
         self.assertEqual(pisos, {False: {1000}, True: {690}})
 
     def test_lock_read_from_the_file_keeps_it_inside(self):
