@@ -149,7 +149,7 @@ etapa "fuzz targets (clang, libFuzzer)"
 if cmake -S . -B build/fuzz -G Ninja -DZELVIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELVIK_FUZZ=ON -DZELVIK_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
-    >/dev/null && cmake --build build/fuzz -j "$nucleos" --target fuzz_imagem fuzz_config; then
+    >/dev/null && cmake --build build/fuzz -j "$nucleos" --target alvos_fuzz; then
     rodar_ctest build/fuzz -L fuzz -j "$nucleos"
 else
     falhou_etapa "fuzz build failed"
