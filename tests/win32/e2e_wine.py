@@ -112,10 +112,17 @@ class Wine(CasoE2E):
         time.sleep(0.2)
         p.mover_ponteiro(px + 40, py - 60)
         self.esperar(lambda: p.geometria()[:2] == (px + 40 - dx, py - 60 - dy), msg="dragged")
+        # The pop-up opens at the pointer: wait until it shows, then until Escape has closed it.
+        mx, my = px + 40, py - 60
+        def perto(cap):
+            return [pixel(cap, mx + i, my + j) for i in range(4, 120, 9) for j in range(4, 80, 7)]
+        antes = perto(self.tela.captura())
         p.xdo("click", 3)
-        time.sleep(0.8)  # the pop-up menu on show
+        self.esperar(lambda: perto(self.tela.captura()) != antes, limite=15, msg="the menu shows")
+        time.sleep(0.2)
         p.teclas("Escape")
-        time.sleep(0.5)
+        self.esperar(lambda: perto(self.tela.captura()) == antes, limite=15, msg="the menu closes")
+        time.sleep(0.3)
         # A drag as a hand makes it, in small steps: under Wine a capture taken back after a menu
         # sees the pointer only over the program's own windows.
         for k in range(1, 21):
