@@ -20,6 +20,8 @@ PACOTES=(
     weston sway grim xwayland util-linux passwd
     # a real desktop for the end-to-end tests: window manager, panel with a tray, desktop window
     openbox lxqt-panel pcmanfm-qt
+    # the same on Xfce's parts: its panel (systray with status notifier items), desktop, xfconf
+    xfce4-panel xfdesktop4 xfconf
 )
 
 faltam=()

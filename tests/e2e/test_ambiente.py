@@ -1,9 +1,13 @@
-"""The mascot on a real desktop: the openbox window manager, LXQt's panel with its status-notifier
-area, and pcmanfm-qt's desktop window, each with a home of its own, on a private Xvfb and a
-private session bus. Skipped where these programs are not installed."""
+"""The mascot on real desktops, each on a private Xvfb and a private session bus with a home of
+its own, under the openbox window manager: LXQt's panel with its status-notifier area and
+pcmanfm-qt's desktop window; Xfce's panel with its systray (status notifier items) and
+xfdesktop's desktop window, both configured through xfconf. The same checks run on each; a
+desktop whose programs are not installed is skipped."""
 
+import glob
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -11,11 +15,10 @@ import unittest
 
 from zelvik_e2e import Barramento, CasoE2E, config_com, pixel
 
-PROGRAMAS = ("openbox", "lxqt-panel", "pcmanfm-qt", "xmessage")
 FUNDO = (0x40, 0x60, 0xA0)  # the desktop's colour
 COBERTA = "#30C030"
 
-PAINEL = """panels=panel1
+PAINEL_LXQT = """panels=panel1
 
 [panel1]
 plugins=statusnotifier
@@ -30,7 +33,7 @@ alignment=Left
 type=statusnotifier
 """
 
-DESKTOP = """[Desktop]
+DESKTOP_LXQT = """[Desktop]
 BgColor=#4060a0
 FgColor=#ffffff
 Wallpaper=
@@ -39,31 +42,85 @@ HideItems=true
 DesktopShortcuts=@Invalid()
 """
 
+# xfconf channels: one panel along the bottom with only the systray plugin; a plain colour
+# desktop without icons.
+PAINEL_XFCE = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=10;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="40"/>
+      <property name="icon-size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+FUNDO_XFCE = """        <property name="workspace%d" type="empty">
+          <property name="color-style" type="int" value="0"/>
+          <property name="image-style" type="int" value="0"/>
+          <property name="rgba1" type="array">
+            <value type="double" value="%.6f"/>
+            <value type="double" value="%.6f"/>
+            <value type="double" value="%.6f"/>
+            <value type="double" value="1.000000"/>
+          </property>
+        </property>
+"""
+
+
+def desktop_xfce():
+    areas = "".join(FUNDO_XFCE % ((w,) + tuple(c / 255 for c in FUNDO)) for w in range(4))
+    monitores = "".join('      <property name="%s" type="empty">\n%s      </property>\n'
+                        % (m, areas) for m in ("monitorscreen", "monitor0"))
+    return ("""<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-desktop" version="1.0">
+  <property name="desktop-icons" type="empty">
+    <property name="style" type="int" value="0"/>
+  </property>
+  <property name="backdrop" type="empty">
+    <property name="screen0" type="empty">
+%s    </property>
+  </property>
+</channel>
+""" % monitores)
+
 
 def recorte_rgb(cap, x, y, w, h):
     return [pixel(cap, x + i, y + j) for j in range(h) for i in range(w)]
 
 
 class Ambiente(CasoE2E):
+    """A desktop's programs and the tools to look at them; each desktop a subclass with its
+    own homes (preparar), panel (iniciar_painel) and desktop window (iniciar_desktop)."""
     LARGURA, ALTURA = 1280, 800
+    PAINEL = 40  # the panel's height, along the bottom
+    PROGRAMAS = ("openbox", "xmessage")
+    ATIVACAO = True  # whether the private bus starts services itself
 
     def setUp(self):
-        faltam = [p for p in PROGRAMAS if not shutil.which(p)]
+        faltam = [p for p in self.PROGRAMAS if not shutil.which(p)]
         if faltam:
             self.skipTest("not installed: " + " ".join(faltam))
         super().setUp()
         self.addCleanup(self.tela.fechar)
-        self.bus = Barramento()
+        self.bus = Barramento(self.ATIVACAO)
         self.addCleanup(self.bus.fechar)
         self.casa = tempfile.mkdtemp(prefix="zelvik-casa-")
         self.addCleanup(shutil.rmtree, self.casa, True)
         cfg = os.path.join(self.casa, ".config")
-        os.makedirs(os.path.join(cfg, "lxqt"))
-        os.makedirs(os.path.join(cfg, "pcmanfm-qt", "default"))
-        with open(os.path.join(cfg, "lxqt", "panel.conf"), "w") as f:
-            f.write(PAINEL)
-        with open(os.path.join(cfg, "pcmanfm-qt", "default", "settings.conf"), "w") as f:
-            f.write(DESKTOP)
+        os.makedirs(cfg)
+        self.preparar(cfg)
         runtime = os.path.join(self.casa, "run")
         os.makedirs(runtime, mode=0o700)
         self.amb = {
@@ -74,34 +131,68 @@ class Ambiente(CasoE2E):
         }
         self.env = dict(self.tela.env, **self.amb)
         self.env.pop("XDG_CONFIG_DIRS", None)
+        self.env.pop("SESSION_MANAGER", None)
         self.procs = []
         self.addCleanup(self.parar_todos)
         self.iniciar("openbox")
         self.esperar(lambda: self.raiz("_NET_SUPPORTING_WM_CHECK").find("window id") >= 0,
                      limite=20, msg="openbox")
-        self.iniciar("lxqt-panel")
+        self.iniciar_painel()
         self.esperar(lambda: self.no_barramento("org.kde.StatusNotifierWatcher"), limite=20,
                      msg="the panel's status-notifier watcher")
-        self.esperar(lambda: "760" in self.raiz("_NET_WORKAREA"), limite=20,
-                     msg="the panel's strut")
+        self.esperar(lambda: str(self.ALTURA - self.PAINEL) in self.raiz("_NET_WORKAREA"),
+                     limite=20, msg="the panel's strut")
+
+    def preparar(self, cfg):
+        raise NotImplementedError
+
+    def iniciar_painel(self):
+        raise NotImplementedError
+
+    def iniciar_desktop(self):
+        """Starts the desktop window; its top-level once it shows the desktop's colour."""
+        raise NotImplementedError
+
+    def menus_da_bandeja(self, p):
+        """Ids of the visible windows the tray menu may be one of (the program's by default)."""
+        return p.janelas()
+
+    def conferir_lugar_do_menu(self, mx, my, mw, mh, cx, cy):
+        """The tray menu at the click (cx, cy): its left edge there, its top there or, when it
+        does not fit below the point, its bottom there or on the panel's edge (Qt keeps menus
+        in the work area)."""
+        geo = (mx, my, mw, mh, cx, cy)
+        self.assertLessEqual(abs(mx - cx), 2, geo)
+        self.assertTrue(abs(my - cy) <= 2 or abs(my + mh - cy) <= 2
+                        or my + mh == self.ALTURA - self.PAINEL, geo)
 
     # ---- the desktop programs ----
     def iniciar(self, *comando):
+        # Each in a process group of its own, so whatever it starts ends with it.
         p = subprocess.Popen(list(comando), env=self.env, cwd=self.casa,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True)
         self.procs.append(p)
         return p
 
     def parar_todos(self):
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
+            self._sinal(p, signal.SIGTERM)
+        fim = time.time() + 5
         for p in self.procs:
             try:
-                p.wait(5)
+                p.wait(max(0.1, fim - time.time()))
             except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+                pass
+            self._sinal(p, signal.SIGKILL)
+            p.wait()
+
+    @staticmethod
+    def _sinal(p, sinal):
+        try:
+            os.killpg(p.pid, sinal)
+        except (ProcessLookupError, PermissionError):
+            pass
 
     def raiz(self, prop):
         r = subprocess.run(["xprop", "-root", prop], env=self.env, stdout=subprocess.PIPE,
@@ -115,9 +206,13 @@ class Ambiente(CasoE2E):
                            timeout=30)
         return ('"%s"' % nome) in r.stdout.decode()
 
-    def iniciar_desktop(self):
-        self.iniciar("pcmanfm-qt", "--desktop")
-        return self.esperar(self.desktop, limite=20, msg="the desktop window")
+    def esperar_desktop(self):
+        """The desktop window's top-level, once it is there and painted in the desktop's colour
+        (so a picture told apart from that colour is the mascot's)."""
+        d = self.esperar(self.desktop, limite=20, msg="the desktop window")
+        self.esperar(lambda: pixel(self.tela.captura(), 5, 5) == FUNDO, limite=20,
+                     msg="the desktop's colour")
+        return d
 
     def desktop(self):
         """The desktop window's top-level (the child of the root that holds it), or None."""
@@ -148,6 +243,12 @@ class Ambiente(CasoE2E):
                 return w
             w = pai
         return None
+
+    def geometria_de(self, w):
+        info = self.tela.x(["xwininfo", "-id", str(w)])
+        campos = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l)
+        return (int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"]),
+                int(campos["Width"]), int(campos["Height"]))
 
     def acima(self, a, b):
         p = self.pilha()
@@ -190,7 +291,11 @@ class Ambiente(CasoE2E):
         p.xdo("click", botao)
         return self.esperar(lambda: p.janelas() - base, limite=10, msg="the menu")
 
-    # ---- the tests ----
+
+
+class Conferencias:
+    """The checks, the same on every desktop."""
+
     def test_above_stays_above_other_windows_raised_over_it(self):
         self.iniciar_desktop()
         p = self.mascote(camada="frente", bandeja="nao")
@@ -249,7 +354,7 @@ class Ambiente(CasoE2E):
         self.iniciar_desktop()
         antes = self.tela.captura()
         p = self.mascote(bandeja="sim")
-        faixa = (0, 760, self.LARGURA, 40)  # the panel
+        faixa = (0, self.ALTURA - self.PAINEL, self.LARGURA, self.PAINEL)
 
         def icone():
             cap = self.tela.captura()
@@ -262,25 +367,91 @@ class Ambiente(CasoE2E):
             return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
         cx, cy = self.esperar(icone, limite=20, msg="the icon in the panel")
         time.sleep(0.5)
-        base = p.janelas()
-        novas = self.abrir_menu(p, cx, cy, base, botao=1)
+        base = self.menus_da_bandeja(p)
+        p.xdo("mousemove", cx, cy)
+        time.sleep(0.1)
+        p.xdo("click", 1)
+        novas = self.esperar(lambda: self.menus_da_bandeja(p) - base, limite=10,
+                             msg="the tray menu")
         time.sleep(0.2)
-        menu = int(next(iter(novas)))
-        info = self.tela.x(["xwininfo", "-id", str(menu)])
-        campos = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l)
-        mx, my = int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"])
-        mw, mh = int(campos["Width"]), int(campos["Height"])
-        # At the click: its left edge there, its top there or, when it does not fit below the
-        # point, its bottom there or on the panel's edge (Qt keeps menus in the work area).
-        geo = (mx, my, mw, mh, cx, cy)
-        self.assertLessEqual(abs(mx - cx), 2, geo)
-        self.assertTrue(abs(my - cy) <= 2 or abs(my + mh - cy) <= 2 or my + mh == 760, geo)
+        geos = [self.geometria_de(int(w)) for w in novas]
+        mx, my, mw, mh = max(geos, key=lambda g: g[2] * g[3])
+        self.conferir_lugar_do_menu(mx, my, mw, mh, cx, cy)
         # Movement > Vertical: the entry acts.
         p.teclas("Down", "Right")
-        self.esperar(lambda: len(p.janelas() - base) >= 2, msg="the submenu")
+        self.esperar(lambda: len(self.menus_da_bandeja(p) - base) >= 2, msg="the submenu")
         time.sleep(0.1)
         p.teclas("Down", "Return")
         self.esperar(lambda: p.valor("movimento") == "vertical", msg="vertical written")
+
+
+class LXQt(Conferencias, Ambiente):
+    PROGRAMAS = Ambiente.PROGRAMAS + ("lxqt-panel", "pcmanfm-qt")
+
+    def preparar(self, cfg):
+        os.makedirs(os.path.join(cfg, "lxqt"))
+        os.makedirs(os.path.join(cfg, "pcmanfm-qt", "default"))
+        with open(os.path.join(cfg, "lxqt", "panel.conf"), "w") as f:
+            f.write(PAINEL_LXQT)
+        with open(os.path.join(cfg, "pcmanfm-qt", "default", "settings.conf"), "w") as f:
+            f.write(DESKTOP_LXQT)
+
+    def iniciar_painel(self):
+        self.iniciar("lxqt-panel")
+
+    def iniciar_desktop(self):
+        self.iniciar("pcmanfm-qt", "--desktop")
+        return self.esperar_desktop()
+
+
+XFCONFD = (glob.glob("/usr/lib/*/xfce4/xfconf/xfconfd") + ["xfconfd"])[0]
+
+
+class Xfce(Conferencias, Ambiente):
+    PROGRAMAS = Ambiente.PROGRAMAS + ("xfce4-panel", "xfdesktop", XFCONFD)
+    PAINEL = 41  # size 40 and its border
+    ATIVACAO = False  # xfconfd started here, nothing else (Thunar, dconf, at-spi) by the bus
+
+    def preparar(self, cfg):
+        canais = os.path.join(cfg, "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(canais)
+        with open(os.path.join(canais, "xfce4-panel.xml"), "w") as f:
+            f.write(PAINEL_XFCE)
+        with open(os.path.join(canais, "xfce4-desktop.xml"), "w") as f:
+            f.write(desktop_xfce())
+
+    def iniciar_painel(self):
+        self.env.update(GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1", GTK_A11Y="none",
+                        GIO_USE_VFS="local", XDG_CURRENT_DESKTOP="XFCE")
+        self.iniciar(XFCONFD)
+        self.esperar(lambda: self.no_barramento("org.xfce.Xfconf"), limite=20, msg="xfconfd")
+        self.iniciar("xfce4-panel", "--disable-wm-check")
+
+    def iniciar_desktop(self):
+        self.iniciar("xfdesktop", "--disable-wm-check")
+        return self.esperar_desktop()
+
+    # The item says ItemIsMenu, so the panel shows the program's menu itself (read over
+    # DBusMenu, drawn by the systray plugin's process) instead of calling Activate.
+    def menus_da_bandeja(self, p):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
+                            "^(wrapper-2.0|xfce4-panel)$"], env=self.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        ids = set()
+        for w in r.stdout.split():
+            try:
+                if self.geometria_de(int(w))[1] < self.ALTURA - self.PAINEL:  # not the panel
+                    ids.add(w)
+            except subprocess.CalledProcessError:  # gone meanwhile
+                pass
+        return ids
+
+    def conferir_lugar_do_menu(self, mx, my, mw, mh, cx, cy):
+        """GTK puts the menu against the icon's button: over the click's column, its bottom
+        on the panel's edge."""
+        geo = (mx, my, mw, mh, cx, cy)
+        self.assertTrue(mx <= cx < mx + mw, geo)
+        self.assertEqual(my + mh, self.ALTURA - self.PAINEL, geo)
 
 
 if __name__ == "__main__":

@@ -602,14 +602,29 @@ def png_rgba(w, h, pixels):
 HOSPEDEIRO = os.environ.get("ZELVIK_HOSPEDEIRO", "")
 
 
-class Barramento:
-    """A private session bus for one test."""
+BUS_SEM_ATIVACAO = """<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>
+<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/>
+<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>
+"""
 
-    def __init__(self):
-        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+
+class Barramento:
+    """A private session bus for one test. Without activation it starts no service itself, so
+    nothing the bus would spawn can outlive the test."""
+
+    def __init__(self, ativacao=True):
+        config = ["--session"]
+        if not ativacao:
+            fd, self.arquivo = tempfile.mkstemp(prefix="zelvik-bus-", suffix=".conf")
+            with os.fdopen(fd, "w") as f:
+                f.write(BUS_SEM_ATIVACAO)
+            config = ["--config-file=" + self.arquivo]
+        out = subprocess.run(["dbus-daemon"] + config + ["--fork", "--print-address=1",
                               "--print-pid=1", "--nosyslog"], check=True,
                              stdout=subprocess.PIPE, timeout=30).stdout.decode().split()
         self.endereco, self.pid = out[0], int(out[1])
+        if not ativacao:
+            os.unlink(self.arquivo)
 
     def fechar(self):
         try:
