@@ -9,6 +9,8 @@
 
 #include "app/config.h"
 
+using namespace zelvik;
+
 namespace {
 
 std::string tipico() {

@@ -35,6 +35,8 @@
 #include "images/lista.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 // ---- counting operator new: the core's own buffers ----------------------------------------------
 
 namespace {

@@ -35,6 +35,8 @@
 #define TEM_COMPACTA 1
 #endif
 
+using namespace zelvik;
+
 // ---- counting operator new: the bytes live ------------------------------------------------------
 
 namespace {

@@ -7,6 +7,8 @@
 #include "desktop/telas.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 namespace {
 
 void BM_Monitores(benchmark::State& s) {

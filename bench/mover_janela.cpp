@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 
+using namespace zelvik;
 using namespace plataforma;
 
 int main(int argc, char** argv) {

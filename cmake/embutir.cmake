@@ -1,5 +1,5 @@
 # embutir_pngs(PREFIX file1 NAME1 file2 NAME2 ...)
-# Generates a source that holds each file's bytes as `extern const std::span<const std::uint8_t> NAME`.
+# Generates a source that holds each file's bytes as `extern const std::span<const std::uint8_t> zelvik::NAME`.
 # Works the same for the native and the mingw-w64 build (no objcopy, no resource compiler).
 function(embutir_pngs prefixo)
     set(saida ${CMAKE_BINARY_DIR}/gerado/${prefixo}.cpp)

@@ -1,5 +1,5 @@
 # Script mode: writes SAIDA from PARES (file;NAME;file;NAME...).
-set(texto "// Generated from assets/*.png; do not edit.\n#include <cstdint>\n#include <span>\n\n")
+set(texto "// Generated from assets/*.png; do not edit.\n#include <cstdint>\n#include <span>\n\nnamespace zelvik {\n\n")
 list(LENGTH PARES n)
 math(EXPR ultimo "${n} - 1")
 foreach(i RANGE 0 ${ultimo} 2)
@@ -14,4 +14,5 @@ foreach(i RANGE 0 ${ultimo} 2)
     string(APPEND texto "static const std::uint8_t ${nome}_dados[${bytes}] = {\n${corpo}\n};\n")
     string(APPEND texto "extern const std::span<const std::uint8_t> ${nome}{${nome}_dados, ${bytes}};\n\n")
 endforeach()
+string(APPEND texto "} // namespace zelvik\n")
 file(WRITE ${SAIDA} "${texto}")

@@ -9,6 +9,8 @@
 
 #include "images/compacta.h"
 
+using namespace zelvik;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
     if (n < 2) return 0;
     ImagemCompacta c;

@@ -9,6 +9,8 @@
 
 #include "app/config.h"
 
+using namespace zelvik;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
     const std::string_view texto(reinterpret_cast<const char*>(dados), n);
 

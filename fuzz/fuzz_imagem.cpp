@@ -18,6 +18,8 @@
 #include "images/kernels.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
     std::optional<Imagem> im = plataforma::decodificar_png(std::span<const std::uint8_t>(dados, n));
     if (!im) return 0;

@@ -16,6 +16,8 @@
 #include "platform/platform.h"
 #include "platform/temporario.h"
 
+namespace zelvik {
+
 // ---- INI document -------------------------------------------------------------------------
 
 const std::string* Secao::achar(std::string_view chave) const {
@@ -593,3 +595,5 @@ void Config::salvar() {
         // a failed write leaves the settings in memory as they are
     }
 }
+
+} // namespace zelvik

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace zelvik {
+
 // ---- INI document -------------------------------------------------------------------------
 
 struct Secao {
@@ -100,3 +102,5 @@ class Config {
   private:
     void carregar();
 };
+
+} // namespace zelvik

@@ -4,6 +4,8 @@
 
 #include "versao.h"
 
+namespace zelvik {
+
 inline constexpr std::string_view APP = "Zelvik";
 inline constexpr std::string_view VERSAO = ZELVIK_VERSAO;
 inline constexpr std::string_view PASTA_IMAGENS = "image";
@@ -14,3 +16,5 @@ inline constexpr std::string_view ENDERECO_PROJETO = "https://zelvik.example/";
 // Capability flags, settled once before main runs (see main.cpp).
 extern bool TEM_ROTULOS;
 extern bool TEM_TRAY;
+
+} // namespace zelvik

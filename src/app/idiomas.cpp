@@ -6,6 +6,8 @@
 #include "app/constantes.h"
 #include "platform/platform.h"
 
+namespace zelvik {
+
 namespace {
 
 // Compile-time concatenation, so that the table is constant data with no start-up code.
@@ -362,3 +364,5 @@ std::string idioma_do_sistema() {
         return "pt";
     }
 }
+
+} // namespace zelvik

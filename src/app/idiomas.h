@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace zelvik {
+
 // Language codes in table (and menu) order.
 inline constexpr std::array<std::string_view, 5> CODIGOS_IDIOMA{"pt", "en", "es", "fr", "it"};
 
@@ -32,3 +34,5 @@ std::string idioma_de_locale(const char* nome);
 // The system's interface language: Windows UI language, else LC_ALL, LC_CTYPE, LANG, LANGUAGE.
 // Any failure gives "pt".
 std::string idioma_do_sistema();
+
+} // namespace zelvik

@@ -10,14 +10,14 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-    ativar_dpi();
-    Config cfg;
+    zelvik::ativar_dpi();
+    zelvik::Config cfg;
     cfg.salvar(); // start-up save: header and every key, before any window
 
     // No command-line arguments are read, not even the toolkit's own.
     int argc_toolkit = argc > 0 ? 1 : 0;
     char* argv_toolkit[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    if (!plataforma::iniciar_toolkit(argc_toolkit, argv_toolkit)) {
+    if (!zelvik::plataforma::iniciar_toolkit(argc_toolkit, argv_toolkit)) {
 #ifdef _WIN32
         std::fputs("zelvik: no display could be opened\n", stderr);
 #else
@@ -32,14 +32,15 @@ int main(int argc, char** argv) {
 #endif
         return 1;
     }
-    TEM_TRAY = plataforma::tem_tray();
+    zelvik::TEM_TRAY = zelvik::plataforma::tem_tray();
 
-    plataforma::Janela* root = plataforma::criar_janela(APP);
-    const auto icone = pasta_base() / ARQ_ICONE;
+    zelvik::plataforma::Janela* root = zelvik::plataforma::criar_janela(zelvik::APP);
+    const auto icone = zelvik::pasta_base() / zelvik::ARQ_ICONE;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(icone, ec)) plataforma::definir_icone(*root, icone);
+    if (std::filesystem::is_regular_file(icone, ec))
+        zelvik::plataforma::definir_icone(*root, icone);
 
-    Mascote mascote(*root, cfg);
-    plataforma::executar();
+    zelvik::Mascote mascote(*root, cfg);
+    zelvik::plataforma::executar();
     return 0;
 }

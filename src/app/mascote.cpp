@@ -9,6 +9,8 @@
 #include "images/lista.h"
 #include "images/sprites.h"
 
+namespace zelvik {
+
 namespace {
 
 std::uint64_t semente_do_sistema() {
@@ -182,3 +184,5 @@ void Mascote::executar(const Comando& c) {
         break;
     }
 }
+
+} // namespace zelvik

@@ -17,6 +17,8 @@
 #include "images/imagem.h"
 #include "platform/platform.h"
 
+namespace zelvik {
+
 inline constexpr double TAM_MIN_PCT = 4.0;
 inline constexpr double TAM_MAX_PCT = 60.0;
 inline constexpr double PASSO_PCT = 2.0;
@@ -149,3 +151,5 @@ class Mascote {
     // The reference point of the bounds and the target height.
     std::pair<double, double> _ponto_referencia() const;
 };
+
+} // namespace zelvik

@@ -5,6 +5,8 @@
 #include "app/constantes.h"
 #include "platform/platform.h"
 
+namespace zelvik {
+
 bool TEM_ROTULOS = true;
 bool TEM_TRAY = false;
 
@@ -24,3 +26,5 @@ std::filesystem::path pasta_base() {
 void ativar_dpi() {
     plataforma::ativar_dpi();
 }
+
+} // namespace zelvik

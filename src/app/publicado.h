@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+namespace zelvik {
+
 // A value written whole on the UI thread and read from the tray thread without tearing: every
 // write publishes a new immutable copy; a reader takes a reference to one of them. The lock is
 // held only to swap or copy the pointer, never while the value is used.
@@ -31,3 +33,5 @@ template <class T> class Publicado {
     mutable std::mutex m_;
     std::shared_ptr<const T> v_;
 };
+
+} // namespace zelvik

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace zelvik {
+
 namespace {
 
 #include "app/unicode_tabelas.inc"
@@ -219,3 +221,5 @@ std::string_view aparar_utf8(std::string_view s) {
     }
     return s;
 }
+
+} // namespace zelvik

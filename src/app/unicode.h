@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace zelvik {
+
 // Unicode text helpers over UTF-8, from the generated tables in unicode_tabelas.inc.
 
 // A byte that starts no well-formed UTF-8 sequence, carried through decoding as BYTE_CRU + byte,
@@ -29,3 +31,5 @@ std::string minusculas_utf8(std::string_view s);
 std::string_view aparar_utf8(std::string_view s);
 // Length in bytes of the White_Space at the start of `s`; its count of code points in `cps`.
 std::size_t brancos_iniciais(std::string_view s, std::size_t& cps);
+
+} // namespace zelvik

@@ -2,6 +2,8 @@
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
 
+namespace zelvik {
+
 void Mascote::_virar(int nova) {
     if (nova == direcao) return;
     direcao = nova;
@@ -31,3 +33,5 @@ void Mascote::loop() {
     }
     plataforma::agendar(FRAME_MS, [this] { loop(); });
 }
+
+} // namespace zelvik

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace zelvik {
+
 namespace {
 
 void horizontal(EstadoMovimento& e, double vel, double folga, double l, double t, double xmax,
@@ -110,3 +112,5 @@ EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const 
 double folga_apos_soltar(int b, int alt, double y) {
     return std::max(0.0, static_cast<double>(b) - alt - y);
 }
+
+} // namespace zelvik

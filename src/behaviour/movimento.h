@@ -6,6 +6,8 @@
 
 #include "desktop/retangulo.h"
 
+namespace zelvik {
+
 inline constexpr int FPS = 30;
 inline constexpr int FRAME_MS = 1000 / FPS;
 inline constexpr double DESVIO_MAX = 0.1;
@@ -40,3 +42,5 @@ EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const 
 
 // Gap between the bottom of the mascot and the floor `b` after a drop at `y`.
 double folga_apos_soltar(int b, int alt, double y);
+
+} // namespace zelvik

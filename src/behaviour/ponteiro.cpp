@@ -2,6 +2,8 @@
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
 
+namespace zelvik {
+
 void Mascote::_eventos() {
     plataforma::Manipuladores m;
     m.pega = [this](const plataforma::EventoPonteiro& e) { pega(e); };
@@ -36,3 +38,5 @@ void Mascote::solta(const plataforma::EventoPonteiro&) {
 void Mascote::abre_menu(const plataforma::EventoPonteiro& e) {
     plataforma::abrir_menu(root, menu, e.x_tela, e.y_tela);
 }
+
+} // namespace zelvik

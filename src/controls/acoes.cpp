@@ -8,6 +8,8 @@
 #include "images/lista.h"
 #include "images/sprites.h"
 
+namespace zelvik {
+
 void Mascote::mudar_movimento(const std::string& valor) {
     movimento = valor;
     cfg.set("movimento", valor);
@@ -111,3 +113,5 @@ void Mascote::alternar_pausa() {
 void Mascote::sobre() {
     plataforma::mensagem_info(root, APP, texto_sobre(*idi.ler()));
 }
+
+} // namespace zelvik

@@ -5,6 +5,8 @@
 #include "app/mascote.h"
 #include "images/embutidas.h"
 
+namespace zelvik {
+
 namespace {
 
 // Posts one tray action to the UI thread. It holds only the shared landing point, never the
@@ -79,3 +81,5 @@ void Mascote::_atualizar_bandeja() {
     } catch (...) {
     }
 }
+
+} // namespace zelvik

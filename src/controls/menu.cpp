@@ -7,6 +7,8 @@
 #include "app/idiomas.h"
 #include "images/troca.h"
 
+namespace zelvik {
+
 namespace {
 
 ItemMenu separador() {
@@ -131,3 +133,5 @@ Menu montar_menu(const OpcoesMenu& op) {
                 separador(),
                 comando(op, t("sair"), {Acao::sair})};
 }
+
+} // namespace zelvik

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace zelvik {
+
 // A menu as plain data; the platform renders it as a pop-up menu or as a tray menu.
 struct ItemMenu {
     enum class Tipo { comando, submenu, separador };
@@ -69,3 +71,5 @@ struct OpcoesMenu {
 
 // The whole tree, in order, with the texts and values of each item.
 Menu montar_menu(const OpcoesMenu& op);
+
+} // namespace zelvik

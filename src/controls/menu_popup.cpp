@@ -1,6 +1,8 @@
 #include "app/config.h"
 #include "app/mascote.h"
 
+namespace zelvik {
+
 namespace {
 
 // The pop-up's group variable of a radio command, or nullptr.
@@ -69,3 +71,5 @@ void Mascote::_refazer_menu() {
     menu.reset();
     _menu();
 }
+
+} // namespace zelvik

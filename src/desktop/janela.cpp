@@ -3,6 +3,8 @@
 #include "app/mascote.h"
 #include "desktop/telas.h"
 
+namespace zelvik {
+
 Retangulo Mascote::_limites() {
     const auto [px, py] = _ponto_referencia();
     return _limites_em(px, py);
@@ -51,3 +53,5 @@ void Mascote::_manter_atras() {
     if (!arrastando) plataforma::manter_camada(root, *camada.ler() == "atras");
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }
+
+} // namespace zelvik

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace zelvik {
+
 // A desktop rectangle in physical pixels: right and bottom are exclusive, any edge may be negative.
 struct Retangulo {
     int esq = 0;
@@ -18,3 +20,5 @@ struct Monitor {
     Retangulo area;
     bool operator==(const Monitor&) const = default;
 };
+
+} // namespace zelvik

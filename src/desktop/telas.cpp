@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace zelvik {
+
 TelaVirtual area_virtual() {
     if (auto v = plataforma::tela_virtual(); v && v->largura() > 0 && v->altura() > 0)
         return {v->esq, v->cima, v->largura(), v->altura()};
@@ -120,3 +122,5 @@ int truncar(double v) {
     if (t >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     return static_cast<int>(t);
 }
+
+} // namespace zelvik

@@ -9,6 +9,8 @@
 
 #include "desktop/retangulo.h"
 
+namespace zelvik {
+
 struct TelaVirtual {
     int vx = 0, vy = 0, vw = 0, vh = 0;
 };
@@ -38,3 +40,5 @@ std::string escrever_monitor_id(const Retangulo& r);
 
 // Truncation toward zero for window positions (-1.7 -> -1, -0.5 -> 0).
 int truncar(double v);
+
+} // namespace zelvik

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace zelvik {
+
 namespace {
 
 // A token is one byte: two bits of kind and six of count - 1; a count of 64 or more stores 63 and
@@ -150,3 +152,5 @@ Imagem descompactar(const ImagemCompacta& c) {
     descompactar(c, d);
     return d;
 }
+
+} // namespace zelvik

@@ -6,6 +6,8 @@
 
 #include "images/imagem.h"
 
+namespace zelvik {
+
 struct ImagemCompacta {
     int larg = 0;
     int alt = 0;
@@ -21,3 +23,5 @@ ImagemCompacta compactar(const Imagem& im);
 // destino) when the data is damaged.
 bool descompactar(const ImagemCompacta& c, Imagem& destino);
 Imagem descompactar(const ImagemCompacta& c);
+
+} // namespace zelvik

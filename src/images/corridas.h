@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace zelvik {
+
 namespace corridas {
 
 struct Corrida {
@@ -78,3 +80,5 @@ template <class Preencher> void rotular(int w, int h, Preencher&& preencher, Rot
 }
 
 } // namespace corridas
+
+} // namespace zelvik

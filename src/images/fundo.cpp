@@ -11,6 +11,8 @@
 #include "images/kernels.h"
 #include "images/trabalho.h"
 
+namespace zelvik {
+
 namespace {
 
 constexpr int ALFA_MIN = 250;
@@ -193,3 +195,5 @@ Imagem garantir_transparencia(Imagem&& im, std::string_view modo, bool tem_rotul
     if (trocar) trocar_alfa(im, alfa);
     return std::move(im);
 }
+
+} // namespace zelvik

@@ -4,6 +4,8 @@
 
 #include "images/imagem.h"
 
+namespace zelvik {
+
 inline constexpr double BORDA_BRANCA_MIN = 0.7;
 inline constexpr double MAX_FUNDO_REMOVIDO = 0.85;
 
@@ -17,3 +19,5 @@ Imagem garantir_transparencia(const Imagem& im, std::string_view modo, bool tem_
 // The same for a picture the caller gives up: its alpha is replaced in place, so no second
 // full-size copy is made.
 Imagem garantir_transparencia(Imagem&& im, std::string_view modo, bool tem_rotulos);
+
+} // namespace zelvik

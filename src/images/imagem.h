@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace zelvik {
+
 // The core's picture: RGBA, 8 bits per channel, rows top to bottom, no padding.
 struct Imagem {
     int larg = 0;
@@ -23,3 +25,5 @@ struct Imagem {
     }
     bool operator==(const Imagem&) const = default;
 };
+
+} // namespace zelvik

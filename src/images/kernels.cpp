@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace zelvik {
+
 namespace {
 
 // ---- Lanczos resampling -------------------------------------------------------------------------
@@ -453,3 +455,5 @@ std::vector<std::int32_t> rotular(const std::vector<std::uint8_t>& mascara, int 
         }
     return rot;
 }
+
+} // namespace zelvik

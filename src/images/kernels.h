@@ -7,6 +7,8 @@
 #include "desktop/retangulo.h"
 #include "images/imagem.h"
 
+namespace zelvik {
+
 inline constexpr std::uint8_t COR_CHAVE_RGB[3] = {255, 0, 254};
 inline constexpr int LIMIAR_ALPHA = 128;
 
@@ -38,3 +40,5 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
                                              double sigma);
 // 4-connected labelling of the non-zero cells: 0 on zero cells, 1..n on the regions.
 std::vector<std::int32_t> rotular(const std::vector<std::uint8_t>& mascara, int w, int h, int& n);
+
+} // namespace zelvik

@@ -13,6 +13,8 @@
 #include "images/trabalho.h"
 #include "platform/platform.h"
 
+namespace zelvik {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -234,3 +236,5 @@ ListaImagens imagens_embutidas() {
     r.nomes = {"Zelvik 1", "Zelvik 2"};
     return r;
 }
+
+} // namespace zelvik

@@ -9,6 +9,8 @@
 
 #include "images/imagem.h"
 
+namespace zelvik {
+
 struct ListaImagens {
     std::vector<Imagem> originais;
     std::vector<std::string> nomes;
@@ -38,3 +40,5 @@ std::optional<Imagem> preparar_imagem(const std::filesystem::path& arquivo,
 ListaImagens listar_imagens(std::string_view modo_fundo);
 // The two built-in pictures, decoded afresh.
 ListaImagens imagens_embutidas();
+
+} // namespace zelvik

@@ -5,6 +5,8 @@
 #include "app/programa.h"
 #include "images/lista.h"
 
+namespace zelvik {
+
 ListaImagens listar_imagens(const std::filesystem::path& pasta, std::string_view modo_fundo) {
     return listar_imagens(pasta, modo_fundo, TEM_ROTULOS);
 }
@@ -12,3 +14,5 @@ ListaImagens listar_imagens(const std::filesystem::path& pasta, std::string_view
 ListaImagens listar_imagens(std::string_view modo_fundo) {
     return listar_imagens(pasta_base() / PASTA_IMAGENS, modo_fundo);
 }
+
+} // namespace zelvik

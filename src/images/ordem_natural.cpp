@@ -5,6 +5,8 @@
 
 #include "app/unicode.h"
 
+namespace zelvik {
+
 std::strong_ordering ChaveNatural::operator<=>(const ChaveNatural& o) const {
     // Elements alternate text, number, text, ...; element 2j is textos[j], 2j + 1 is numeros[j].
     const std::size_t n = textos.size() + numeros.size();
@@ -51,3 +53,5 @@ ChaveNatural ordem_natural(std::string_view nome) {
     }
     return chave;
 }
+
+} // namespace zelvik

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zelvik {
+
 // Natural-order key: text, number, text, ..., text (2k + 1 elements for k digit runs).
 // Text runs hold the lower-cased code points; numbers hold their decimal digits without
 // leading zeros ("" for zero), so runs of any length compare by value.
@@ -18,3 +20,5 @@ struct ChaveNatural {
 
 // `nome`: a UTF-8 file name or path; only the last component counts.
 ChaveNatural ordem_natural(std::string_view nome);
+
+} // namespace zelvik

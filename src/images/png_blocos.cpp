@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace zelvik {
+
 namespace {
 
 constexpr std::uint8_t ASSINATURA[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -79,3 +81,5 @@ std::optional<MapaPng> mapear_png(std::uint64_t tamanho, const LerEm& ler) {
     m.fim = pos;
     return m;
 }
+
+} // namespace zelvik

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+namespace zelvik {
+
 // The chunk structure of a PNG file, walked without decoding: where the picture's data ends, so a
 // decoder never reads past it (a sparse or endless file, trailing junk).
 
@@ -29,3 +31,5 @@ bool assinatura_png(std::span<const std::uint8_t> inicio);
 // Walks the chunks of a PNG of `tamanho` bytes. nullopt when it has no signature or no valid IHDR
 // as its first chunk.
 std::optional<MapaPng> mapear_png(std::uint64_t tamanho, const LerEm& ler);
+
+} // namespace zelvik

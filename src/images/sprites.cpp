@@ -8,6 +8,8 @@
 #include "images/tamanho_sprite.h"
 #include "images/trabalho.h"
 
+namespace zelvik {
+
 int altura_alvo(const Retangulo& area, double pct, int alt_max) {
     const int util = std::max(ALTURA_UTIL_MIN, area.baixo - area.cima);
     int h = static_cast<int>(std::trunc(util * pct / 100.0));
@@ -57,3 +59,5 @@ std::vector<ImagemCompacta> compactar_todas(std::vector<Imagem>&& imagens, unsig
     trabalho::devolver_memoria();
     return r;
 }
+
+} // namespace zelvik

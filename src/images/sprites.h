@@ -1,6 +1,12 @@
 #pragma once
 
+#include <vector>
+
 #include "desktop/retangulo.h"
+#include "images/compacta.h"
+#include "images/imagem.h"
+
+namespace zelvik {
 
 inline constexpr int TAM_MIN_PX = 80;
 inline constexpr int ALTURA_UTIL_MIN = 200;
@@ -9,11 +15,6 @@ inline constexpr int ALTURA_UTIL_MIN = 200;
 int altura_alvo(const Retangulo& area, double pct, int alt_max);
 // Width of a picture of larg x alt scaled to height h: halves to even, at least 1.
 int largura_escalada(int larg, int alt, int h);
-
-#include <vector>
-
-#include "images/compacta.h"
-#include "images/imagem.h"
 
 // One picture made ready for the window at a given height.
 struct SpritePronto {
@@ -32,3 +33,5 @@ std::vector<SpritePronto> preparar_sprites(const std::vector<ImagemCompacta>& or
 // A picture that cannot be compacted (out of memory) comes back empty.
 std::vector<ImagemCompacta> compactar_todas(std::vector<Imagem>&& imagens,
                                             unsigned trabalhadores = 0);
+
+} // namespace zelvik

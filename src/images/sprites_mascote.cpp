@@ -6,6 +6,8 @@
 #include "images/sprites.h"
 #include "images/trabalho.h"
 
+namespace zelvik {
+
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
     int alt_max = 0;
@@ -43,7 +45,7 @@ void Mascote::_montar_imagens() {
 void Mascote::_garantir_espelho(int i) {
     auto& par = img[static_cast<std::size_t>(i)];
     if (!par.esquerda)
-        par.esquerda = plataforma::criar_sprite(achatar(::espelhar(descompactar(base[i]))));
+        par.esquerda = plataforma::criar_sprite(achatar(zelvik::espelhar(descompactar(base[i]))));
 }
 
 const plataforma::Sprite& Mascote::_atual() {
@@ -55,3 +57,5 @@ const plataforma::Sprite& Mascote::_atual() {
     }
     return *img[i].direita;
 }
+
+} // namespace zelvik

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zelvik {
+
 TamanhoSprite tamanho_sprite(int larg, int alt, int h, int lado_max) {
     larg = std::max(1, larg), alt = std::max(1, alt), h = std::max(1, h);
     lado_max = std::max(1, lado_max);
@@ -27,3 +29,5 @@ bool cabe_decodificar(std::uint64_t larg, std::uint64_t alt, std::uint64_t memor
     if (pixels > TETO_PIXELS) return false;
     return memoria == 0 || pixels <= memoria / BYTES_POR_PIXEL_PREPARO;
 }
+
+} // namespace zelvik

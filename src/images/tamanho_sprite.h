@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zelvik {
+
 // Neither X11 nor Win32 shows a window wider or taller than 32767 pixels, and an X server with
 // Composite paints nothing of a 32-bit window that is exactly 32767 wide: one pixel less.
 inline constexpr int MAX_LADO_SPRITE = 32766;
@@ -25,3 +27,5 @@ inline constexpr std::uint64_t TETO_PIXELS = 1ull << 28;
 // Whether a picture of larg x alt may be decoded when `memoria` bytes can still be allocated
 // (0: unknown, only the ceiling counts). Empty pictures never fit.
 bool cabe_decodificar(std::uint64_t larg, std::uint64_t alt, std::uint64_t memoria);
+
+} // namespace zelvik

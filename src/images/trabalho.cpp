@@ -16,6 +16,8 @@
 #include <sched.h>
 #endif
 
+namespace zelvik {
+
 namespace trabalho {
 
 namespace {
@@ -213,3 +215,5 @@ void devolver_memoria() {
 }
 
 } // namespace trabalho
+
+} // namespace zelvik

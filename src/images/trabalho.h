@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <functional>
 
+namespace zelvik {
+
 namespace trabalho {
 
 // Runs f(i, vaga) for every i in [0, n), on at most `trabalhadores` threads (0: one per core), the
@@ -32,3 +34,5 @@ void ajustar_alocador();
 void devolver_memoria();
 
 } // namespace trabalho
+
+} // namespace zelvik

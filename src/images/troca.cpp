@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace zelvik {
+
 int atraso_troca(double intervalo) {
     if (!(intervalo > 0)) return TROCA_OCIOSA_MS;
     const double ms = std::trunc(intervalo * 60000.0);
@@ -19,3 +21,5 @@ int indice_seguinte(int atual, int n, int passo, bool aleatoria, std::mt19937_64
     }
     return ((atual + passo) % n + n) % n;
 }
+
+} // namespace zelvik

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace zelvik {
+
 inline constexpr int TROCA_MS_MIN = 15;
 inline constexpr int TROCA_OCIOSA_MS = 30000;
 
@@ -29,3 +31,5 @@ int atraso_troca(double intervalo);
 
 // Next index: sequential +passo modulo n, or in random order any index but the current one.
 int indice_seguinte(int atual, int n, int passo, bool aleatoria, std::mt19937_64& rng);
+
+} // namespace zelvik

@@ -1,6 +1,8 @@
 #include "app/mascote.h"
 #include "images/troca.h"
 
+namespace zelvik {
+
 void Mascote::_agendar_troca() {
     if (encerrando) return;
     plataforma::agendar(atraso_troca(intervalo), [this] { tick(); });
@@ -31,3 +33,5 @@ void Mascote::escolher_imagem(int i) {
     i_img = i;
     _mostrar();
 }
+
+} // namespace zelvik

@@ -19,7 +19,7 @@
 #include "desktop/retangulo.h"
 #include "images/imagem.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 #ifdef _WIN32
 inline constexpr bool WINDOWS = true;
@@ -135,7 +135,7 @@ std::optional<Retangulo> area_trabalho(double x, double y);
 // Every monitor with its work area (never empty; a monitor's own geometry when nothing better
 // is known), primary first where the system says; empty when there is no screen at all.
 // Cheap: the motion loop asks every frame.
-std::vector<::Monitor> monitores();
+std::vector<zelvik::Monitor> monitores();
 // The toolkit's screen size (width, height) for the fallbacks.
 std::pair<int, int> tamanho_tela();
 
@@ -160,4 +160,4 @@ void parar_bandeja(Bandeja& b);
 // Hands the icon a new menu and updates the menu shown; from the UI thread.
 void trocar_menu_bandeja(Bandeja& b, std::shared_ptr<const Menu> menu);
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

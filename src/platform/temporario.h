@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 inline constexpr std::size_t DIGITOS_TEMPORARIO = 16;
 
@@ -44,4 +44,4 @@ inline std::uint64_t misturar(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

@@ -17,6 +17,8 @@
 #include <memory>
 #include <utility>
 
+using namespace zelvik;
+
 namespace apoio {
 
 void esperar(int ms) {

@@ -13,6 +13,8 @@
 #include "images/imagem.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 namespace apoio {
 
 // Runs the event loop for `ms` milliseconds.

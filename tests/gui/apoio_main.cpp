@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 // Each GUI test program owns the toolkit for its whole run.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -15,6 +15,8 @@
 #include "app/config.h"
 #include "app/mascote.h"
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/qt/interno.h"
 
+using namespace zelvik;
 using namespace plataforma;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "images/imagem.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
 using namespace plataforma;
 
 TEST(SemDisplay, StartFailsAndEverythingFallsBack) {

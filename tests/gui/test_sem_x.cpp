@@ -13,6 +13,7 @@
 #include "apoio.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
 using namespace plataforma;
 using apoio::CHAVE;
 

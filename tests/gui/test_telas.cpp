@@ -8,6 +8,7 @@
 #include "apoio.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
 using namespace plataforma;
 
 namespace {

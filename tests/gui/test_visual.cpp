@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/qt/interno.h"
 
+using namespace zelvik;
 using namespace plataforma;
 using apoio::CHAVE;
 

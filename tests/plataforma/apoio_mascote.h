@@ -21,6 +21,8 @@
 #include "plataforma_teste.h"
 #include "png_teste.h"
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 
 // Fixture pictures: opaque, left half one colour and right half another, distinct per picture,

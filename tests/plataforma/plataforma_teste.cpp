@@ -9,7 +9,11 @@
 #include <map>
 #include <system_error>
 
+using namespace zelvik;
+
+namespace zelvik::plataforma {
 std::optional<Imagem> decodificar_png_teste(std::span<const std::uint8_t> d);
+} // namespace zelvik::plataforma
 
 namespace {
 
@@ -75,7 +79,7 @@ void copiar_menu_e_rodar(const ItemMenu* i) {
 
 // ---- platform.h ---------------------------------------------------------------------------------
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 std::filesystem::path caminho_executavel() {
     return mundo().executavel;
@@ -231,8 +235,8 @@ std::optional<Retangulo> area_trabalho(double x, double y) {
 std::pair<int, int> tamanho_tela() {
     return mundo().tela;
 }
-std::vector<::Monitor> monitores() {
-    std::vector<::Monitor> r;
+std::vector<zelvik::Monitor> monitores() {
+    std::vector<zelvik::Monitor> r;
     for (const auto& m : mundo().monitores)
         r.push_back({m.geometria, m.area});
     return r;
@@ -292,7 +296,7 @@ void trocar_menu_bandeja(Bandeja& b, std::shared_ptr<const Menu> menu) {
     ++b.trocas;
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma
 
 // ---- controls -----------------------------------------------------------------------------------
 

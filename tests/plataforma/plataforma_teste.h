@@ -26,7 +26,9 @@
 #include "images/imagem.h"
 #include "platform/platform.h"
 
-namespace plataforma {
+using namespace zelvik;
+
+namespace zelvik::plataforma {
 
 struct Sprite {
     Imagem chapada; // the flattened picture the core handed over
@@ -67,7 +69,7 @@ struct Bandeja {
     }
 };
 
-} // namespace plataforma
+} // namespace zelvik::plataforma
 
 namespace teste {
 

@@ -14,6 +14,8 @@
 #include "images/tamanho_sprite.h"
 #include "platform/platform.h"
 
+namespace zelvik::plataforma {
+
 namespace {
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -123,3 +125,5 @@ std::optional<Imagem> decodificar_png_teste(std::span<const std::uint8_t> d) {
     }
     return im;
 }
+
+} // namespace zelvik::plataforma

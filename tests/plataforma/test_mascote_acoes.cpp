@@ -8,6 +8,8 @@
 #include "app/idiomas.h"
 #include "desktop/telas.h"
 
+using namespace zelvik;
+
 namespace {
 
 enum class Origem { popup, bandeja };

@@ -4,6 +4,8 @@
 
 #include "apoio_mascote.h"
 
+using namespace zelvik;
+
 namespace {
 
 // The calls without the repeated sprite making, which depends on the number of pictures.

@@ -6,6 +6,8 @@
 #include "apoio_mascote.h"
 #include "app/idiomas.h"
 
+using namespace zelvik;
+
 namespace {
 
 const std::vector<int> DESLIGADO{3, 0, 0};

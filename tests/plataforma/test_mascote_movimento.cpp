@@ -7,6 +7,8 @@
 #include "apoio_mascote.h"
 #include "desktop/telas.h"
 
+using namespace zelvik;
+
 namespace {
 
 // Two monitors side by side whose work areas end at different heights.

@@ -11,6 +11,8 @@
 
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::shared_ptr<plataforma::Bandeja> b;

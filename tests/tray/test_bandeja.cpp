@@ -30,6 +30,8 @@
 #include "hospedeiro.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 // One event of EventGroup, (isvu), as a host writes it.
 struct EventoTeste {
     int id = 0;

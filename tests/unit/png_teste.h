@@ -13,6 +13,8 @@
 
 #include "images/imagem.h"
 
+using namespace zelvik;
+
 namespace png_teste {
 
 inline std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t c = 0) {

@@ -6,6 +6,8 @@
 
 #include "images/compacta.h"
 
+using namespace zelvik;
+
 namespace {
 
 Imagem feita(int w, int h, const std::function<std::uint32_t(int, int)>& cor) {

@@ -28,6 +28,8 @@
 #include <unistd.h>
 #endif
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 

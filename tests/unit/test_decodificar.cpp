@@ -23,6 +23,8 @@
 #include "platform/platform.h"
 #include "png_teste.h"
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

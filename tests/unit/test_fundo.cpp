@@ -6,6 +6,8 @@
 #include "images/fundo.h"
 #include "png_teste.h"
 
+using namespace zelvik;
+
 using png_teste::cheia;
 using png_teste::pintar;
 

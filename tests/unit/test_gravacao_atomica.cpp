@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 
 namespace {

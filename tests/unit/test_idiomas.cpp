@@ -10,6 +10,8 @@
 #include "app/constantes.h"
 #include "app/idiomas.h"
 
+using namespace zelvik;
+
 namespace {
 
 std::vector<std::string> linhas(std::string_view s) {

@@ -11,6 +11,8 @@
 #include "images/kernels.h"
 #include "png_teste.h"
 
+using namespace zelvik;
+
 using png_teste::cheia;
 using png_teste::pintar;
 

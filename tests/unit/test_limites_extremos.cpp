@@ -14,6 +14,8 @@
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "platform/platform.h"
 #include "png_teste.h"
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 using png_teste::cheia;
 using png_teste::pintar;

@@ -6,6 +6,8 @@
 #include "app/idiomas.h"
 #include "controls/menu.h"
 
+using namespace zelvik;
+
 namespace {
 
 // A rendering of the tree as lines: indentation, kind, label and value.

@@ -5,6 +5,8 @@
 
 #include "behaviour/movimento.h"
 
+using namespace zelvik;
+
 namespace {
 
 const Retangulo LIM{0, 0, 1920, 1040};

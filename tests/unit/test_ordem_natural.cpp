@@ -7,6 +7,8 @@
 
 #include "images/ordem_natural.h"
 
+using namespace zelvik;
+
 namespace {
 
 std::vector<std::string> ordenados(std::vector<std::string> v) {

@@ -5,6 +5,8 @@
 #include "images/kernels.h"
 #include "images/sprites.h"
 
+using namespace zelvik;
+
 TEST(AlturaAlvo, Cases) {
     struct Caso {
         Retangulo area;

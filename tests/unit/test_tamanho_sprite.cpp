@@ -7,6 +7,8 @@
 #include "images/tamanho_sprite.h"
 #include "png_teste.h"
 
+using namespace zelvik;
+
 namespace {
 
 struct CasoTamanho {

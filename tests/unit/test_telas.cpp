@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace zelvik;
+
 TEST(Limites, LockTodosAndPreso) {
     const TelaVirtual v{-1920, 0, 3840, 1080};
     const Retangulo area{0, 0, 1920, 1040};

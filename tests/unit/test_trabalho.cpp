@@ -10,6 +10,8 @@
 
 #include "images/trabalho.h"
 
+using namespace zelvik;
+
 TEST(Repartir, CadaItemUmaVezEVagasSemColisao) {
     for (unsigned trab : {0u, 1u, 2u, 3u, 64u}) {
         const unsigned vagas = trabalho::vagas(trab);

@@ -5,6 +5,8 @@
 #include "app/config.h"
 #include "images/troca.h"
 
+using namespace zelvik;
+
 TEST(Atraso, TablesOfTheMenus) {
     struct Caso {
         double minutos;

@@ -4,6 +4,7 @@
 
 #include "app/unicode.h"
 
+using namespace zelvik;
 using namespace std::string_literals;
 
 TEST(Unicode, MinusculasUtf8) {

@@ -19,6 +19,8 @@
 
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 namespace apoio {
 
 inline std::uint32_t crc32(const std::uint8_t* p, std::size_t n, std::uint32_t c = 0xFFFFFFFFu) {

@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 namespace {
 
 // Every function of platform.h, odr-used.

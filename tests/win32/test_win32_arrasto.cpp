@@ -9,6 +9,7 @@
 #include "apoio.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
 using namespace plataforma;
 using apoio::com_loop;
 

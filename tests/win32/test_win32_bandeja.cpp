@@ -9,6 +9,7 @@
 
 #include <shellapi.h>
 
+using namespace zelvik;
 using namespace plataforma;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "platform/platform.h"
 #include "platform/win32/interno.h"
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 using namespace plataforma;
 

@@ -8,6 +8,7 @@
 #include "apoio.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
 using namespace plataforma;
 using apoio::com_loop;
 using apoio::na_ui;

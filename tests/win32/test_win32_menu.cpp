@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/win32/interno.h"
 
+using namespace zelvik;
 using namespace plataforma;
 
 namespace {

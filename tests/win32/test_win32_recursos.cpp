@@ -13,6 +13,8 @@
 
 #include <shellapi.h>
 
+using namespace zelvik;
+
 namespace {
 
 std::wstring exe() {

@@ -12,6 +12,8 @@
 #include "images/embutidas.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
+
 namespace fs = std::filesystem;
 using namespace plataforma;
 

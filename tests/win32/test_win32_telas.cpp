@@ -7,6 +7,7 @@
 #include "apoio.h"
 #include "platform/platform.h"
 
+using namespace zelvik;
 using namespace plataforma;
 
 namespace {
@@ -68,7 +69,7 @@ TEST_F(Telas, PontoForaDeTodaTelaDaOMonitorMaisProximo) {
 }
 
 TEST_F(Telas, MonitoresEnumeradosComSuasAreas) {
-    const std::vector<::Monitor> ms = monitores();
+    const std::vector<zelvik::Monitor> ms = monitores();
     ASSERT_EQ(ms.size(), 1u) << "one Wine desktop";
     const auto [w, h] = tamanho_tela();
     EXPECT_EQ(ms[0].geometria, (Retangulo{0, 0, w, h}));

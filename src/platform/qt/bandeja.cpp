@@ -28,7 +28,7 @@
 #include "bandeja_dbus.h"
 #include "platform/qt/interno.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 struct Bandeja {
     std::shared_ptr<bandeja::Estado> e;
@@ -397,4 +397,4 @@ void trocar_menu_bandeja(Bandeja& b, std::shared_ptr<const Menu> menu) {
     }
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

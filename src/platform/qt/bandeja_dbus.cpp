@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace plataforma::bandeja {
+namespace zelvik::plataforma::bandeja {
 
 // ---- marshalling
 // ---------------------------------------------------------------------------------
@@ -161,7 +161,8 @@ bool marca(const ItemMenu& it) {
 
 MenuDbus::MenuDbus(QObject* pai) : QObject(pai) {}
 
-void MenuDbus::indexar(const ::Menu& itens, std::vector<int>& caminho, std::vector<int>& filhos) {
+void MenuDbus::indexar(const zelvik::Menu& itens, std::vector<int>& caminho,
+                       std::vector<int>& filhos) {
     for (std::size_t i = 0; i < itens.size(); ++i) {
         caminho.push_back(static_cast<int>(i));
         auto [pos, novo] = ids_.try_emplace(caminho, proximo_id_);
@@ -176,8 +177,8 @@ void MenuDbus::indexar(const ::Menu& itens, std::vector<int>& caminho, std::vect
     }
 }
 
-void MenuDbus::instalar(std::shared_ptr<const ::Menu> menu) {
-    if (!menu) menu = std::make_shared<const ::Menu>();
+void MenuDbus::instalar(std::shared_ptr<const zelvik::Menu> menu) {
+    if (!menu) menu = std::make_shared<const zelvik::Menu>();
     nos_.clear();
     menu_ = std::move(menu);
     std::vector<int> caminho;
@@ -328,7 +329,7 @@ ServidorBandeja::ServidorBandeja(std::shared_ptr<Estado> e, QDBusConnection con,
     item_ = new ItemStatus(*e_, CAMINHO_MENU, this);
     item_->ao_ativar([e = e_](int x, int y) { ativar(e, x, y); });
     menu_ = new MenuDbus(this);
-    std::shared_ptr<const ::Menu> m;
+    std::shared_ptr<const zelvik::Menu> m;
     {
         std::lock_guard trava(e_->m);
         m = e_->menu;
@@ -370,7 +371,7 @@ void ServidorBandeja::dono_mudou(const QString&, const QString&, const QString& 
 }
 
 void ServidorBandeja::menu_trocado() {
-    std::shared_ptr<const ::Menu> m;
+    std::shared_ptr<const zelvik::Menu> m;
     {
         std::lock_guard trava(e_->m);
         m = e_->menu;
@@ -393,4 +394,4 @@ void ServidorBandeja::encerrar() {
     pronto_ = false;
 }
 
-} // namespace plataforma::bandeja
+} // namespace zelvik::plataforma::bandeja

@@ -32,7 +32,7 @@
 class QDBusServiceWatcher;
 class QEventLoop;
 
-namespace plataforma::bandeja {
+namespace zelvik::plataforma::bandeja {
 
 // ---- wire types
 // ----------------------------------------------------------------------------------
@@ -121,14 +121,15 @@ class ItemStatus : public QObject {
     Q_PROPERTY(int WindowId READ WindowId CONSTANT)
     Q_PROPERTY(QString IconThemePath READ IconThemePath CONSTANT)
     Q_PROPERTY(QString IconName READ IconName CONSTANT)
-    Q_PROPERTY(plataforma::bandeja::ListaPixmaps IconPixmap READ IconPixmap CONSTANT)
+    Q_PROPERTY(zelvik::plataforma::bandeja::ListaPixmaps IconPixmap READ IconPixmap CONSTANT)
     Q_PROPERTY(QString OverlayIconName READ OverlayIconName CONSTANT)
-    Q_PROPERTY(plataforma::bandeja::ListaPixmaps OverlayIconPixmap READ OverlayIconPixmap CONSTANT)
-    Q_PROPERTY(QString AttentionIconName READ AttentionIconName CONSTANT)
     Q_PROPERTY(
-        plataforma::bandeja::ListaPixmaps AttentionIconPixmap READ AttentionIconPixmap CONSTANT)
+        zelvik::plataforma::bandeja::ListaPixmaps OverlayIconPixmap READ OverlayIconPixmap CONSTANT)
+    Q_PROPERTY(QString AttentionIconName READ AttentionIconName CONSTANT)
+    Q_PROPERTY(zelvik::plataforma::bandeja::ListaPixmaps AttentionIconPixmap READ
+                   AttentionIconPixmap CONSTANT)
     Q_PROPERTY(QString AttentionMovieName READ AttentionMovieName CONSTANT)
-    Q_PROPERTY(plataforma::bandeja::DicaDbus ToolTip READ ToolTip CONSTANT)
+    Q_PROPERTY(zelvik::plataforma::bandeja::DicaDbus ToolTip READ ToolTip CONSTANT)
     Q_PROPERTY(bool ItemIsMenu READ ItemIsMenu CONSTANT)
     Q_PROPERTY(QDBusObjectPath Menu READ Menu CONSTANT)
 
@@ -199,26 +200,27 @@ class MenuDbus : public QObject, protected QDBusContext {
     QStringList IconThemePath() const { return {}; }
 
     // Installs a menu as the one served (a new revision) and tells the host to fetch it again.
-    void instalar(std::shared_ptr<const ::Menu> menu);
+    void instalar(std::shared_ptr<const zelvik::Menu> menu);
     uint revisao() const { return revisao_; }
-    const ::Menu* servido() const { return menu_.get(); }
+    const zelvik::Menu* servido() const { return menu_.get(); }
 
     // QtDBus matches slot and signal parameters by the type names as written, so the lists
     // below are spelled out rather than named by their aliases.
   public Q_SLOTS:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                   plataforma::bandeja::NoLayout& layout);
-    plataforma::bandeja::ListaPropsItem GetGroupProperties(const QList<int>& ids,
-                                                           const QStringList& propertyNames);
+                   zelvik::plataforma::bandeja::NoLayout& layout);
+    zelvik::plataforma::bandeja::ListaPropsItem
+    GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames);
     QDBusVariant GetProperty(int id, const QString& name);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
-    QList<int> EventGroup(const QList<plataforma::bandeja::EventoMenu>& events);
+    QList<int> EventGroup(const QList<zelvik::plataforma::bandeja::EventoMenu>& events);
     bool AboutToShow(int id);
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
   Q_SIGNALS:
-    void ItemsPropertiesUpdated(const QList<plataforma::bandeja::PropsItem>& updatedProps,
-                                const QList<plataforma::bandeja::PropsRemovidas>& removedProps);
+    void
+    ItemsPropertiesUpdated(const QList<zelvik::plataforma::bandeja::PropsItem>& updatedProps,
+                           const QList<zelvik::plataforma::bandeja::PropsRemovidas>& removedProps);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
@@ -231,9 +233,9 @@ class MenuDbus : public QObject, protected QDBusContext {
     QVariantMap propriedades(const No& n, const QStringList& filtro) const;
     NoLayout montar(int id, const No& n, int profundidade, const QStringList& filtro) const;
     bool evento(int id, const QString& tipo);
-    void indexar(const ::Menu& itens, std::vector<int>& caminho, std::vector<int>& filhos);
+    void indexar(const zelvik::Menu& itens, std::vector<int>& caminho, std::vector<int>& filhos);
 
-    std::shared_ptr<const ::Menu> menu_; // keeps the items that `nos_` points into alive
+    std::shared_ptr<const zelvik::Menu> menu_; // keeps the items that `nos_` points into alive
     std::unordered_map<int, No> nos_;
     // Ids are kept per position in the tree across revisions, so a click sent just before a
     // refresh still reaches the item at that place in a menu of the same shape.
@@ -251,7 +253,7 @@ class ServidorBandeja : public QObject {
     ServidorBandeja(std::shared_ptr<Estado> e, QDBusConnection con, int numero, QEventLoop& laco);
     ~ServidorBandeja() override;
     bool pronto() const { return pronto_; }
-    const ::Menu* menu_servido() const { return menu_->servido(); }
+    const zelvik::Menu* menu_servido() const { return menu_->servido(); }
     // Unregisters everything and gives up the service name; the icon leaves the bus.
     void encerrar();
 
@@ -277,11 +279,11 @@ class ServidorBandeja : public QObject {
     QDBusServiceWatcher* vigia_ = nullptr;
 };
 
-} // namespace plataforma::bandeja
+} // namespace zelvik::plataforma::bandeja
 
-Q_DECLARE_METATYPE(plataforma::bandeja::PixmapDbus)
-Q_DECLARE_METATYPE(plataforma::bandeja::DicaDbus)
-Q_DECLARE_METATYPE(plataforma::bandeja::NoLayout)
-Q_DECLARE_METATYPE(plataforma::bandeja::PropsItem)
-Q_DECLARE_METATYPE(plataforma::bandeja::PropsRemovidas)
-Q_DECLARE_METATYPE(plataforma::bandeja::EventoMenu)
+Q_DECLARE_METATYPE(zelvik::plataforma::bandeja::PixmapDbus)
+Q_DECLARE_METATYPE(zelvik::plataforma::bandeja::DicaDbus)
+Q_DECLARE_METATYPE(zelvik::plataforma::bandeja::NoLayout)
+Q_DECLARE_METATYPE(zelvik::plataforma::bandeja::PropsItem)
+Q_DECLARE_METATYPE(zelvik::plataforma::bandeja::PropsRemovidas)
+Q_DECLARE_METATYPE(zelvik::plataforma::bandeja::EventoMenu)

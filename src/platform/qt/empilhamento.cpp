@@ -18,7 +18,7 @@
 
 #include "platform/qt/interno.h"
 
-namespace plataforma::interno {
+namespace zelvik::plataforma::interno {
 
 namespace {
 
@@ -259,4 +259,4 @@ void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente) {
         por_atras(c, id);
 }
 
-} // namespace plataforma::interno
+} // namespace zelvik::plataforma::interno

@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 class JanelaQt;
 
@@ -99,4 +99,4 @@ void esquecer_camada(xcb_connection_t* c, xcb_window_t id);
 void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
 
 } // namespace interno
-} // namespace plataforma
+} // namespace zelvik::plataforma

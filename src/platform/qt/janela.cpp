@@ -30,7 +30,7 @@
 
 #include "platform/qt/interno.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 namespace {
 
@@ -714,4 +714,4 @@ std::pair<int, int> posicao_ponteiro() {
     return {p.x(), p.y()};
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

@@ -13,7 +13,7 @@
 
 #include "platform/qt/interno.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 namespace {
 
@@ -122,4 +122,4 @@ void interno::abrir_menu_em(std::shared_ptr<const Menu> menu, int x, int y) {
     interno::rodar(acao);
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

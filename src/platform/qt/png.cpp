@@ -29,7 +29,7 @@
 #include "images/tamanho_sprite.h"
 #include "platform/platform.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 namespace {
 
 // Qt refuses images above 256 MB by default; our own bound is the real limit, so Qt's is raised
@@ -369,4 +369,4 @@ std::size_t ler_inicio(const std::filesystem::path& arquivo, std::span<std::uint
     }
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "platform/temporario.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 std::filesystem::path caminho_executavel() {
     std::string buf(256, '\0');
@@ -175,4 +175,4 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
     }
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

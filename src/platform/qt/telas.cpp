@@ -19,7 +19,7 @@
 
 #include "platform/qt/interno.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 namespace {
 
@@ -68,7 +68,7 @@ struct Cache {
     std::vector<Retangulo> randr;  // the RandR monitors' geometries, in their order
     std::optional<Retangulo> area; // _NET_WORKAREA of the current desktop
     std::vector<Retangulo> telas;  // Qt's screens when the result was made
-    std::vector<::Monitor> resultado;
+    std::vector<zelvik::Monitor> resultado;
 };
 
 Cache& cache() {
@@ -210,8 +210,8 @@ Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
 
 } // namespace
 
-std::vector<::Monitor> monitores() {
-    std::vector<::Monitor> v;
+std::vector<zelvik::Monitor> monitores() {
+    std::vector<zelvik::Monitor> v;
     if (!ha_app()) return v;
     const QList<QScreen*> qs = QGuiApplication::screens();
     std::vector<Retangulo> telas;
@@ -264,10 +264,10 @@ std::optional<Retangulo> tela_virtual() {
 
 std::optional<Retangulo> area_trabalho(double x, double y) {
     const int px = truncar_coord(x), py = truncar_coord(y);
-    const std::vector<::Monitor> ms = monitores();
-    const ::Monitor* melhor = nullptr;
+    const std::vector<zelvik::Monitor> ms = monitores();
+    const zelvik::Monitor* melhor = nullptr;
     std::int64_t melhor_d = std::numeric_limits<std::int64_t>::max();
-    for (const ::Monitor& m : ms) {
+    for (const zelvik::Monitor& m : ms) {
         const std::int64_t d = distancia2(m.geometria, px, py);
         if (d < melhor_d) {
             melhor_d = d;
@@ -288,4 +288,4 @@ std::pair<int, int> tamanho_tela() {
     return {1024, 768};
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

@@ -24,7 +24,7 @@
 
 #include "platform/qt/interno.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 namespace {
 
@@ -251,4 +251,4 @@ bool empilhar(std::uintptr_t, bool) {
     return false;
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

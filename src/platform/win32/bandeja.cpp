@@ -14,7 +14,7 @@
 
 #include <shellapi.h>
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 struct Bandeja {
     std::mutex mx;
@@ -290,4 +290,4 @@ void trocar_menu_bandeja(Bandeja& b, std::shared_ptr<const Menu> menu) {
     b.menu.swap(menu);
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

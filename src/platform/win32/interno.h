@@ -14,7 +14,7 @@
 
 #include "platform/platform.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 struct Sprite : std::enable_shared_from_this<Sprite> {
     HBITMAP bmp = nullptr; // 32-bit top-down DIB section, BGRA
@@ -81,4 +81,4 @@ inline constexpr UINT MSG_BANDEJA = WM_APP + 20; // the icon's callback message
 HICON criar_hicon(const Imagem& rgba, int w, int h);
 
 } // namespace win32
-} // namespace plataforma
+} // namespace zelvik::plataforma

@@ -8,7 +8,7 @@
 
 #include <windowsx.h>
 
-namespace plataforma {
+namespace zelvik::plataforma {
 namespace {
 
 constexpr wchar_t CLASSE_JANELA[] = L"ZelvikMascote";
@@ -392,4 +392,4 @@ void mensagem_info(Janela& j, std::string_view titulo, std::string_view texto) {
     MessageBoxW(viva(j) ? j.hwnd : nullptr, x.c_str(), t.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

@@ -2,7 +2,7 @@
 
 #include "platform/win32/interno.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 namespace win32 {
 namespace {
 
@@ -104,4 +104,4 @@ const ItemMenu* escolher_no_menu(HWND dono, const Menu& menu, int x, int y) {
 }
 
 } // namespace win32
-} // namespace plataforma
+} // namespace zelvik::plataforma

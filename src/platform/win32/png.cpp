@@ -20,7 +20,7 @@
 
 #include <wincodec.h>
 
-namespace plataforma {
+namespace zelvik::plataforma {
 namespace {
 
 template <class T> struct Com {
@@ -265,4 +265,4 @@ std::size_t ler_inicio(const std::filesystem::path& arquivo, std::span<std::uint
     }
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

@@ -14,7 +14,7 @@
 
 #include <dirent.h>
 
-namespace plataforma {
+namespace zelvik::plataforma {
 namespace win32 {
 
 std::wstring largo(std::string_view utf8) {
@@ -195,7 +195,7 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
     }
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma
 
 // Folder listing for the C runtime, which std::filesystem::directory_iterator uses. MinGW's own
 // _wopendir makes the path absolute into a MAX_PATH buffer, and past that length it silently
@@ -244,7 +244,8 @@ extern "C" _WDIR* __cdecl _wopendir(const wchar_t* caminho) {
         return nullptr;
     }
     try {
-        const std::wstring pasta = plataforma::win32::caminho_longo(std::filesystem::path(caminho));
+        const std::wstring pasta =
+            zelvik::plataforma::win32::caminho_longo(std::filesystem::path(caminho));
         const DWORD atr = GetFileAttributesW(pasta.c_str());
         if (atr == INVALID_FILE_ATTRIBUTES) {
             errno = errno_de(GetLastError());
@@ -256,7 +257,7 @@ extern "C" _WDIR* __cdecl _wopendir(const wchar_t* caminho) {
         }
         std::wstring padrao = caminho;
         if (padrao.back() != L'\\' && padrao.back() != L'/') padrao += L'\\';
-        padrao = plataforma::win32::caminho_longo(std::filesystem::path(padrao + L'*'));
+        padrao = zelvik::plataforma::win32::caminho_longo(std::filesystem::path(padrao + L'*'));
         auto* p = new (std::nothrow) PastaAberta;
         if (!p) {
             errno = ENOMEM;

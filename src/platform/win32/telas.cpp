@@ -4,7 +4,7 @@
 
 #include "platform/win32/interno.h"
 
-namespace plataforma {
+namespace zelvik::plataforma {
 
 std::optional<Retangulo> tela_virtual() {
     int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
@@ -35,14 +35,14 @@ std::optional<Retangulo> area_trabalho(double x, double y) {
 namespace {
 
 BOOL CALLBACK juntar_monitor(HMONITOR mon, HDC, LPRECT, LPARAM dados) {
-    auto& v = *reinterpret_cast<std::vector<::Monitor>*>(dados);
+    auto& v = *reinterpret_cast<std::vector<zelvik::Monitor>*>(dados);
     MONITORINFO mi{};
     mi.cbSize = sizeof mi;
     if (!GetMonitorInfoW(mon, &mi)) return TRUE;
     const RECT& g = mi.rcMonitor;
     const RECT& a = mi.rcWork;
     if (g.right <= g.left || g.bottom <= g.top) return TRUE;
-    ::Monitor m{{g.left, g.top, g.right, g.bottom}, {a.left, a.top, a.right, a.bottom}};
+    zelvik::Monitor m{{g.left, g.top, g.right, g.bottom}, {a.left, a.top, a.right, a.bottom}};
     if (a.right <= a.left || a.bottom <= a.top) m.area = m.geometria;
     if (mi.dwFlags & MONITORINFOF_PRIMARY)
         v.insert(v.begin(), m);
@@ -53,8 +53,8 @@ BOOL CALLBACK juntar_monitor(HMONITOR mon, HDC, LPRECT, LPARAM dados) {
 
 } // namespace
 
-std::vector<::Monitor> monitores() {
-    std::vector<::Monitor> v;
+std::vector<zelvik::Monitor> monitores() {
+    std::vector<zelvik::Monitor> v;
     EnumDisplayMonitors(nullptr, nullptr, juntar_monitor, reinterpret_cast<LPARAM>(&v));
     return v;
 }
@@ -91,4 +91,4 @@ bool empilhar(std::uintptr_t h, bool atras) {
                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE) != 0;
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma

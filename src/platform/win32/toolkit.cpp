@@ -16,7 +16,7 @@
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-namespace plataforma {
+namespace zelvik::plataforma {
 namespace {
 
 constexpr UINT MSG_POSTADO = WM_APP + 1;
@@ -234,4 +234,4 @@ bool postar(std::function<void()> f) {
     return true;
 }
 
-} // namespace plataforma
+} // namespace zelvik::plataforma
