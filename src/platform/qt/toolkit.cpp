@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -21,6 +24,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/interno.h"
 
@@ -66,6 +71,36 @@ class Correio : public QObject {
     }
 };
 std::atomic<Correio*> g_correio{nullptr}; // lives on the UI thread for the whole run
+
+// The one-shot timers of the UI thread: one object for all, its timer ids mapped to what they run.
+// QTimer::singleShot would make, post the deletion of and delete an object per call, which is
+// most of the cost of a frame.
+class Agenda : public QObject {
+  public:
+    using QObject::QObject;
+    // Precise: the coarse default may stretch a 33 ms frame by up to 5 %.
+    void armar(int ms, std::function<void()> f) {
+        const int id = startTimer(ms, Qt::PreciseTimer);
+        if (id > 0) pendentes_.push_back({id, std::move(f)});
+    }
+
+  protected:
+    void timerEvent(QTimerEvent* e) override {
+        const int id = e->timerId();
+        killTimer(id);
+        for (auto it = pendentes_.begin(); it != pendentes_.end(); ++it) {
+            if (it->first != id) continue;
+            std::function<void()> f = std::move(it->second);
+            pendentes_.erase(it); // before f, which may arm again
+            interno::rodar(f);
+            return;
+        }
+    }
+
+  private:
+    std::vector<std::pair<int, std::function<void()>>> pendentes_;
+};
+QPointer<Agenda> g_agenda;
 
 // Nothing is logged: Qt's own warnings (a damaged PNG, a missing runtime directory) are dropped.
 void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -211,10 +246,19 @@ int executar() {
 }
 
 void agendar(int ms, std::function<void()> f) {
-    if (!f || !QCoreApplication::instance()) return;
-    // Precise: the coarse default may stretch a 33 ms frame by up to 5 %.
-    QTimer::singleShot(ms < 0 ? 0 : ms, Qt::PreciseTimer, QCoreApplication::instance(),
-                       [f = std::move(f)] { interno::rodar(f); });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!f || !app) return;
+    if (ms <= 0 || QThread::currentThread() != app->thread()) {
+        QTimer::singleShot(ms < 0 ? 0 : ms, Qt::PreciseTimer, app,
+                           [f = std::move(f)] { interno::rodar(f); });
+        return;
+    }
+    Agenda* a = g_agenda;
+    if (!a) {
+        a = new Agenda(app); // ends with the application, and its timers with it
+        g_agenda = a;
+    }
+    a->armar(ms, std::move(f));
 }
 
 bool postar(std::function<void()> f) {
