@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <fstream>
@@ -74,13 +77,14 @@ class Janela_ : public ::testing::Test {
 
     xcb_window_t id() { return static_cast<xcb_window_t>(identificador(*j)); }
 
-    // Waits until the window stands at (px, py) and the screen shows the sprite there exactly,
-    // key pixels showing FUNDO; then checks a margin around it shows FUNDO too.
-    ::testing::AssertionResult na_tela(int px, int py, int margem = 3) {
+    // Waits until the window (`em`, else ours) stands at (px, py) and the screen shows the sprite
+    // there exactly, key pixels showing FUNDO; then checks a margin around it shows FUNDO too.
+    ::testing::AssertionResult na_tela(int px, int py, int margem = 3, Janela* em = nullptr) {
         std::string erro;
+        const auto janela = static_cast<xcb_window_t>(identificador(em ? *em : *j));
         const bool ok = apoio::esperar_ate([&] {
             int wx = 0, wy = 0;
-            if (!x.posicao(id(), wx, wy)) return erro = "window gone", false;
+            if (!x.posicao(janela, wx, wy)) return erro = "window gone", false;
             if (wx != px || wy != py) {
                 erro = "window at " + std::to_string(wx) + "," + std::to_string(wy);
                 return false;
@@ -303,6 +307,64 @@ TEST_F(Janela_, DroppedSpritesFreeTheirServerCopies) {
     for (xcb_drawable_t d : ids)
         EXPECT_FALSE(existe(d)) << d;
     EXPECT_TRUE(na_tela(100, 100));
+}
+
+// Once the server holds a sprite's picture and shape, the sprite keeps the picture only compact;
+// whatever needs the pixels again gets them decoded, bit for bit.
+TEST_F(Janela_, SpriteKeepsOnlyItsCompactPictureOnceTheServerHoldsIt) {
+    auto referencia = criar_sprite(apoio::imagem(LW, LH, padrao)); // never shown
+    ASSERT_TRUE(sprite->decodificada());
+    mostrar(*j, *sprite, 100, 100);
+    ASSERT_TRUE(na_tela(100, 100));
+    EXPECT_FALSE(sprite->decodificada()) << "decoded picture kept after the upload";
+    EXPECT_TRUE(referencia->decodificada());
+    EXPECT_EQ(largura(*sprite), LW);
+    EXPECT_EQ(altura(*sprite), LH);
+
+    // A window without an alpha channel: the root visual, another one than ours where the
+    // server has 32-bit visuals, so that the sprite is sent again from its compact picture.
+    auto achar = [](const char* titulo) -> QWindow* {
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->title() == QLatin1String(titulo)) return w;
+        return nullptr;
+    };
+    Janela* k = criar_janela("Zelvik sem alfa");
+    ASSERT_NE(k, nullptr);
+    tornar_mascote(*k);
+    QWindow* wk = achar("Zelvik sem alfa");
+    ASSERT_NE(wk, nullptr);
+    QSurfaceFormat sem_alfa = wk->requestedFormat();
+    sem_alfa.setAlphaBufferSize(0);
+    wk->setFormat(sem_alfa);
+    mostrar(*k, *sprite, 300, 200);
+    ASSERT_TRUE(k->nativa);
+    if (j->formato.alfa) {
+        EXPECT_NE(k->formato.visual, j->formato.visual);
+    }
+    EXPECT_EQ(sprite->visual, k->formato.visual);
+    EXPECT_TRUE(na_tela(300, 200, 3, k));
+    EXPECT_FALSE(sprite->decodificada());
+    // Back in the first window after another sprite: sent again for its visual.
+    auto cheio = criar_sprite(apoio::imagem(60, 20, [](int, int) { return 0x2040A0u; }));
+    mostrar(*j, *cheio, 100, 100);
+    mostrar(*j, *sprite, 100, 100);
+    EXPECT_TRUE(na_tela(100, 100));
+    EXPECT_TRUE(na_tela(300, 200, 3, k));
+    EXPECT_EQ(sprite->visual, j->formato.visual);
+    EXPECT_FALSE(sprite->decodificada());
+
+    // A window that Qt paints, as on a visual we cannot fill: the picture decoded again.
+    Janela* q = criar_janela("Zelvik pintada");
+    ASSERT_NE(q, nullptr);
+    tornar_mascote(*q);
+    q->formato_lido = true; // nativa stays false
+    mostrar(*q, *sprite, 500, 300);
+    EXPECT_TRUE(na_tela(500, 300, 3, q));
+    EXPECT_TRUE(sprite->decodificada()) << "Qt paints from the decoded picture";
+    EXPECT_TRUE(sprite->imagem() == referencia->imagem());
+    EXPECT_TRUE(na_tela(100, 100));
+    destruir_janela(*q);
+    destruir_janela(*k);
 }
 
 TEST_F(Janela_, SpriteWithoutOpaquePixelsShowsNothing) {

@@ -12,6 +12,7 @@
 
 #include "apoio.h"
 #include "platform/platform.h"
+#include "platform/qt/interno.h"
 
 using namespace zelvik;
 using namespace plataforma;
@@ -52,6 +53,16 @@ TEST(SemX, QtPaintsThePictureAndEveryCallWorks) {
     EXPECT_TRUE(mostra(*j, 50, 40, [](int, int) { return 0x3050A0u; }));
     mostrar(*j, *a, 60, 50);
     EXPECT_TRUE(mostra(*j, 30, 20, figura));
+    // A sprite kept only compact (as once an X server holds it) is decoded again to be painted.
+    auto c = criar_sprite(apoio::imagem(30, 20, figura));
+    c->soltar_imagem();
+    ASSERT_FALSE(c->decodificada());
+    EXPECT_EQ(largura(*c), 30);
+    EXPECT_EQ(altura(*c), 20);
+    mostrar(*j, *c, 20, 20);
+    EXPECT_TRUE(mostra(*j, 30, 20, figura));
+    EXPECT_TRUE(c->decodificada());
+    EXPECT_TRUE(c->imagem() == a->imagem());
     sempre_no_topo(*j, false);
     a.reset(); // the one on show
     mostrar(*j, *b, 0, 0);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "images/compacta.h"
 #include "platform/platform.h"
 
 namespace zelvik::plataforma {
@@ -34,7 +35,15 @@ struct Sprite {
     Sprite& operator=(const Sprite&) = delete;
     ~Sprite(); // frees the server copies
 
-    QImage imagem; // the flattened picture, RGB32
+    // The flattened picture, RGB32, decoded from `compacta` again if it was dropped: null when
+    // the sprite shows nothing.
+    const QImage& imagem() const;
+    // Whether the sprite holds its picture decoded (not only compact).
+    bool decodificada() const { return !decodificada_.isNull(); }
+    // Keeps only the compact form, once the server holds the picture; nothing when there is
+    // none to decode from.
+    void soltar_imagem() const;
+
     // Its non-key pixels as y-x banded rectangles: the window shape. Empty: nothing opaque.
     std::vector<xcb_rectangle_t> forma;
     int larg = 0, alt = 0;
@@ -47,6 +56,10 @@ struct Sprite {
     mutable xcb_visualid_t visual = 0;
     mutable xcb_pixmap_t pixmap = 0;
     mutable xcb_pixmap_t bitmap = 0;
+
+    // The flattened RGBA picture kept small; empty when it could not be made.
+    ImagemCompacta compacta;
+    mutable QImage decodificada_;
 };
 
 struct Janela {

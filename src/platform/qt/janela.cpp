@@ -16,6 +16,7 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 
+#include <sys/mman.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/qt/interno.h"
@@ -315,6 +317,45 @@ xcb_pixmap_t enviar_bitmap(xcb_connection_t* c, xcb_window_t janela, const QImag
     return p;
 }
 
+struct Mapa {
+    void* p;
+    std::size_t n;
+};
+void desmapear(void* info) {
+    const auto* m = static_cast<Mapa*>(info);
+    munmap(m->p, m->n);
+    delete m;
+}
+
+// An RGB32 picture in a mapping of its own: once dropped, its pages go back to the system at
+// once rather than stay with the allocator between other blocks.
+QImage imagem_mapeada(int w, int h) {
+    const std::size_t n = std::size_t(w) * std::size_t(h) * 4;
+    void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return QImage();
+    auto* m = new (std::nothrow) Mapa{p, n};
+    if (!m) {
+        munmap(p, n);
+        return QImage();
+    }
+    QImage im(static_cast<uchar*>(p), w, h, qsizetype(w) * 4, QImage::Format_RGB32, desmapear, m);
+    if (im.isNull()) desmapear(m);
+    return im;
+}
+
+// The flattened picture as RGB32: alpha is dropped, key pixels keep the key colour.
+QImage para_rgb32(const Imagem& chapada) {
+    QImage img = imagem_mapeada(chapada.larg, chapada.alt);
+    if (img.isNull()) return img; // out of memory
+    for (int y = 0; y < chapada.alt; ++y) {
+        const std::uint8_t* p = chapada.pixel(0, y);
+        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < chapada.larg; ++x, p += 4)
+            dst[x] = qRgb(p[0], p[1], p[2]);
+    }
+    return img;
+}
+
 void soltar_copias(const Sprite& s) {
     if (s.dono && s.dono == interno::conexao()) {
         if (s.pixmap) xcb_free_pixmap(s.dono, s.pixmap);
@@ -329,10 +370,11 @@ void soltar_copias(const Sprite& s) {
 void garantir_copias(xcb_connection_t* c, xcb_window_t janela, const FormatoX& f, const Sprite& s) {
     if (s.dono == c && s.visual == f.visual) return;
     soltar_copias(s);
-    if (s.imagem.isNull()) return;
+    const QImage& im = s.imagem(); // decoded again if it was dropped
+    if (im.isNull()) return;
     s.dono = c;
     s.visual = f.visual;
-    s.pixmap = enviar_pixmap(c, janela, f, s.imagem);
+    s.pixmap = enviar_pixmap(c, janela, f, im);
     // The shape goes with every switch: as rectangles, or as a bitmap when that is smaller.
     const xcb_setup_t* st = xcb_get_setup(c);
     const std::size_t bytes_bitmap = linha_bytes(s.larg, 1,
@@ -341,13 +383,27 @@ void garantir_copias(xcb_connection_t* c, xcb_window_t janela, const FormatoX& f
                                      std::size_t(s.alt);
     const std::size_t bytes_forma = s.forma.size() * sizeof(xcb_rectangle_t);
     if (tem_shape(c) && (bytes_bitmap < bytes_forma || bytes_forma + 64 > maior_pedido(c)))
-        s.bitmap = enviar_bitmap(c, janela, s.imagem);
+        s.bitmap = enviar_bitmap(c, janela, im);
+    // The server holds picture and shape now; the requests carry their own copies of the rows.
+    s.soltar_imagem();
 }
 
 } // namespace
 
 Sprite::~Sprite() {
     soltar_copias(*this);
+}
+
+const QImage& Sprite::imagem() const {
+    if (decodificada_.isNull() && !compacta.vazia()) {
+        Imagem chapada;
+        if (descompactar(compacta, chapada)) decodificada_ = para_rgb32(chapada);
+    }
+    return decodificada_;
+}
+
+void Sprite::soltar_imagem() const {
+    if (!compacta.vazia()) decodificada_ = QImage();
 }
 
 class JanelaQt : public QWindow {
@@ -359,7 +415,7 @@ class JanelaQt : public QWindow {
 
     // Without the X background: Qt paints the picture itself.
     void quadro(const Sprite& s) {
-        quadro_ = s.imagem;
+        quadro_ = s.imagem(); // kept decoded by the sprite while Qt paints it
         QRegion r;
         if (!s.forma.empty()) {
             std::vector<QRect> v;
@@ -537,7 +593,7 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
     s->larg = w;
     s->alt = h;
 
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img = para_rgb32(chapada);
     if (img.isNull()) return s; // out of memory: a sprite that shows nothing
     // The shape as y-x banded rectangles: each band is a run of rows with the same opaque
     // spans, the order the shape extension takes without sorting.
@@ -550,13 +606,11 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
         faixa.clear();
     };
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* p = chapada.pixel(0, y);
-        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const auto* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         linha.clear();
         int inicio = -1;
-        for (int x = 0; x < w; ++x, p += 4) {
-            dst[x] = qRgb(p[0], p[1], p[2]);
-            const bool k = chave(dst[x]);
+        for (int x = 0; x < w; ++x) {
+            const bool k = chave(src[x]);
             if (!k && inicio < 0) inicio = x;
             if (k && inicio >= 0) {
                 linha.emplace_back(inicio, x);
@@ -571,7 +625,9 @@ std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
         }
     }
     fechar(h);
-    s->imagem = std::move(img);
+    // What the picture is decoded from again once the server holds it.
+    s->compacta = compactar(chapada);
+    s->decodificada_ = std::move(img);
     return s;
 }
 
