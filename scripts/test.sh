@@ -121,7 +121,7 @@ etapa "native build (Debug, ASan + UBSan)"
 if compilar build/native -DCMAKE_BUILD_TYPE=Debug -DZELVIK_SANITIZE=ON; then
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    export LSAN_OPTIONS=suppressions="$raiz/tests/lsan.supp"
+    export LSAN_OPTIONS=suppressions="$raiz/tests/lsan.supp":print_suppressions=0
     rodar_ctest build/native -j "$nucleos"
 else
     falhou_etapa "native build failed"
