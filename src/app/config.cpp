@@ -563,9 +563,41 @@ double Config::num(std::string_view chave, double minimo, double maximo) const {
     return limitar(v.value_or(0.0), minimo, maximo);
 }
 
+namespace {
+
+// Printable ASCII with no blank: trimming leaves it whole and lower-casing is ASCII's own.
+bool ascii_sem_brancos(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            return false;
+    return true;
+}
+
+// a == lower-case(b) for the plain ASCII b above.
+bool igual_minusculas_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = b[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (a[i] != c) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::string Config::opcao(std::string_view chave,
                           std::initializer_list<std::string_view> validas) const {
-    std::string v = minusculas(aparar(txt(chave)));
+    // Fast path, no allocation: the stored value is plain ASCII without blanks.
+    const std::string* guardado = nullptr;
+    if (const Secao* s = cp.achar(SECAO_PROGRAMA)) guardado = s->achar(chave);
+    const std::string_view cru = guardado ? std::string_view(*guardado) : texto_padrao(chave);
+    if (ascii_sem_brancos(cru)) {
+        for (std::string_view ok : validas)
+            if (igual_minusculas_ascii(ok, cru)) return std::string(ok);
+        return std::string(texto_padrao(chave));
+    }
+    std::string v = minusculas(aparar(cru));
     for (std::string_view ok : validas)
         if (v == ok) return v;
     return std::string(texto_padrao(chave));

@@ -102,6 +102,8 @@ class Mascote {
     Retangulo _limites();
     // The bounds for a top-left corner at (px, py).
     Retangulo _limites_em(double px, double py);
+    // The same with the "monitor" setting already read.
+    Retangulo _limites_em(double px, double py, std::string_view monitor);
     int _altura_alvo();
     void _montar_imagens();
     void _garantir_espelho(int i);

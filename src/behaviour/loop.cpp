@@ -14,13 +14,16 @@ void Mascote::loop() {
     if (encerrando) return;
     const auto modo = movimento.ler();
     if (!pausado && !arrastando && *modo != "parado") {
-        const Retangulo lim = _limites();
+        // Read once a frame: nothing below changes the settings.
+        const std::string monitor = cfg.opcao("monitor", {"todos", "preso"});
+        const auto [px, py] = _ponto_referencia();
+        const Retangulo lim = _limites_em(px, py, monitor);
         EstadoMovimento e{x, y, direcao, dir_v, ang};
         e = passo(e, *modo, vel, folga, lim, larg, alt, rng);
         // The floor where the corner has arrived, should the step have crossed onto a monitor
         // of another height.
         if (e.x != x && !preso.ler()->has_value()) {
-            const Retangulo depois = _limites_em(e.x, e.y);
+            const Retangulo depois = _limites_em(e.x, e.y, monitor);
             if (depois != lim) e = assentar(e, *modo, folga, depois, alt);
         }
         x = e.x;

@@ -11,8 +11,11 @@ Retangulo Mascote::_limites() {
 }
 
 Retangulo Mascote::_limites_em(double px, double py) {
+    return _limites_em(px, py, cfg.opcao("monitor", {"todos", "preso"}));
+}
+
+Retangulo Mascote::_limites_em(double px, double py, std::string_view monitor) {
     if (auto p = preso.ler(); *p) return **p;
-    const std::string monitor = cfg.opcao("monitor", {"todos", "preso"});
     return limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
 }
 

@@ -50,7 +50,7 @@ std::optional<std::size_t> monitor_do_chao(std::span<const Monitor> ms, double x
 }
 
 Retangulo area_chao(double x, double y) {
-    const std::vector<Monitor> ms = plataforma::monitores();
+    const std::vector<Monitor>& ms = plataforma::monitores();
     if (auto i = monitor_do_chao(ms, x, y)) return ms[*i].area;
     const auto [w, h] = plataforma::tamanho_tela();
     return {0, 0, w, h - 48};

@@ -134,8 +134,8 @@ std::optional<Retangulo> tela_virtual();
 std::optional<Retangulo> area_trabalho(double x, double y);
 // Every monitor with its work area (never empty; a monitor's own geometry when nothing better
 // is known), primary first where the system says; empty when there is no screen at all.
-// Cheap: the motion loop asks every frame.
-std::vector<zelvik::Monitor> monitores();
+// Cheap: the motion loop asks every frame. The list is valid until the next call (UI thread).
+const std::vector<zelvik::Monitor>& monitores();
 // The toolkit's screen size (width, height) for the fallbacks.
 std::pair<int, int> tamanho_tela();
 

@@ -235,8 +235,9 @@ std::optional<Retangulo> area_trabalho(double x, double y) {
 std::pair<int, int> tamanho_tela() {
     return mundo().tela;
 }
-std::vector<zelvik::Monitor> monitores() {
-    std::vector<zelvik::Monitor> r;
+const std::vector<zelvik::Monitor>& monitores() {
+    static std::vector<zelvik::Monitor> r;
+    r.clear();
     for (const auto& m : mundo().monitores)
         r.push_back({m.geometria, m.area});
     return r;

@@ -647,6 +647,17 @@ TEST_F(Acessores, Opcao) {
         {"vertical\xc2\xa0", "vertical"},
         {"\xe3\x80\x80VERTICAL\xe2\x80\xaf", "vertical"},
         {"vertical\xe2\x80\x8b", "horizontal"},
+        // Plain ASCII without blanks (the quick comparison) and everything else (the full one).
+        {"VeRtIcAl", "vertical"},
+        {"PARADO", "parado"},
+        {"aleatorio;", "horizontal"},
+        {"\r\n\f\vParado\t ", "parado"},
+        {"\xc2\xa0PaRaDo\xc2\xa0", "parado"},
+        {"VERTICAL\xc3\x89", "horizontal"},
+        {"\xc3\x89", "horizontal"},
+        {"vertical\xff", "horizontal"},
+        {"\x80vertical", "horizontal"},
+        {"vertic\xc3", "horizontal"},
     };
     for (const auto& c : casos) {
         por("movimento", c.texto);
@@ -654,8 +665,19 @@ TEST_F(Acessores, Opcao) {
                   c.esperado)
             << c.texto;
     }
+    // Each plain word gives what the same word between Unicode blanks gives.
+    for (const char* texto : {"VeRtIcAl", "parado", "ALEATORIO", "Vert", "nao", "a-b", "~"}) {
+        por("movimento", texto);
+        const std::string rapido =
+            cfg.opcao("movimento", {"horizontal", "vertical", "aleatorio", "parado"});
+        por("movimento", std::string("\xc2\xa0") + texto + "\xe2\x80\x83");
+        EXPECT_EQ(cfg.opcao("movimento", {"horizontal", "vertical", "aleatorio", "parado"}), rapido)
+            << texto;
+    }
     por("monitor", "PRESO ");
     EXPECT_EQ(cfg.opcao("monitor", {"todos", "preso"}), "preso");
+    por("monitor", "Todos");
+    EXPECT_EQ(cfg.opcao("monitor", {"todos", "preso"}), "todos");
     por("remover_fundo", "talvez");
     EXPECT_EQ(cfg.opcao("remover_fundo", {"auto", "sim", "nao"}), "auto");
 }

@@ -210,12 +210,14 @@ Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
 
 } // namespace
 
-std::vector<zelvik::Monitor> monitores() {
-    std::vector<zelvik::Monitor> v;
+const std::vector<zelvik::Monitor>& monitores() {
+    // Reused between calls: no allocation once the screens are known.
+    static std::vector<zelvik::Monitor> v;
+    static std::vector<Retangulo> telas;
+    v.clear();
     if (!ha_app()) return v;
     const QList<QScreen*> qs = QGuiApplication::screens();
-    std::vector<Retangulo> telas;
-    telas.reserve(static_cast<std::size_t>(qs.size()));
+    telas.clear();
     for (const QScreen* s : qs)
         if (const QRect g = s->geometry(); g.width() > 0 && g.height() > 0)
             telas.push_back(retangulo(g));
@@ -264,7 +266,7 @@ std::optional<Retangulo> tela_virtual() {
 
 std::optional<Retangulo> area_trabalho(double x, double y) {
     const int px = truncar_coord(x), py = truncar_coord(y);
-    const std::vector<zelvik::Monitor> ms = monitores();
+    const std::vector<zelvik::Monitor>& ms = monitores();
     const zelvik::Monitor* melhor = nullptr;
     std::int64_t melhor_d = std::numeric_limits<std::int64_t>::max();
     for (const zelvik::Monitor& m : ms) {

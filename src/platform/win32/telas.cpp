@@ -53,8 +53,10 @@ BOOL CALLBACK juntar_monitor(HMONITOR mon, HDC, LPRECT, LPARAM dados) {
 
 } // namespace
 
-std::vector<zelvik::Monitor> monitores() {
-    std::vector<zelvik::Monitor> v;
+const std::vector<zelvik::Monitor>& monitores() {
+    // Reused between calls (UI thread): the capacity stays.
+    static std::vector<zelvik::Monitor> v;
+    v.clear();
     EnumDisplayMonitors(nullptr, nullptr, juntar_monitor, reinterpret_cast<LPARAM>(&v));
     return v;
 }
