@@ -208,6 +208,15 @@ Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
     return g;
 }
 
+// Whether Qt's screens that have an area are, in order, the rectangles t.
+bool mesmas_telas(const QList<QScreen*>& qs, const std::vector<Retangulo>& t) {
+    std::size_t i = 0;
+    for (const QScreen* s : qs)
+        if (const QRect g = s->geometry(); g.width() > 0 && g.height() > 0)
+            if (i >= t.size() || t[i++] != retangulo(g)) return false;
+    return i == t.size();
+}
+
 } // namespace
 
 const std::vector<zelvik::Monitor>& monitores() {
@@ -217,11 +226,16 @@ const std::vector<zelvik::Monitor>& monitores() {
     v.clear();
     if (!ha_app()) return v;
     const QList<QScreen*> qs = QGuiApplication::screens();
+    xcb_connection_t* c = interno::conexao();
+    if (c) {
+        // The usual case, compared in place: nothing changed since the last list.
+        const Cache& k = cache();
+        if (k.dono == c && k.valido && mesmas_telas(qs, k.telas)) return k.resultado;
+    }
     telas.clear();
     for (const QScreen* s : qs)
         if (const QRect g = s->geometry(); g.width() > 0 && g.height() > 0)
             telas.push_back(retangulo(g));
-    xcb_connection_t* c = interno::conexao();
     if (!c) {
         // Not X11: what Qt knows.
         for (const QScreen* s : qs) {
