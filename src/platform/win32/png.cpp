@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -45,9 +46,16 @@ struct ComDaThread {
     ComDaThread() {
         HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         iniciou = SUCCEEDED(hr); // RPC_E_CHANGED_MODE: already in an apartment, still usable
+        // One thread at a time: several first creations at once (the workers of a folder) can
+        // fail under Wine while the component loads.
+        std::lock_guard<std::mutex> trava(mutex_com());
         if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_PPV_ARGS(&fabrica))))
             fabrica = nullptr;
+    }
+    static std::mutex& mutex_com() {
+        static std::mutex m;
+        return m;
     }
     ~ComDaThread() {
         if (fabrica) fabrica->Release();
@@ -168,8 +176,13 @@ std::optional<Imagem> decodificar_memoria(const std::uint8_t* dados, std::size_t
     if (FAILED(fluxo->InitializeFromMemory(const_cast<BYTE*>(dados), static_cast<DWORD>(n))))
         return std::nullopt;
     Com<IWICBitmapDecoder> dec;
-    if (FAILED(f->CreateDecoderFromStream(fluxo.p, nullptr, WICDecodeMetadataCacheOnDemand, &dec)))
-        return std::nullopt;
+    {
+        // Finding the decoder loads its component on first use: one thread at a time.
+        std::lock_guard<std::mutex> trava(ComDaThread::mutex_com());
+        if (FAILED(
+                f->CreateDecoderFromStream(fluxo.p, nullptr, WICDecodeMetadataCacheOnDemand, &dec)))
+            return std::nullopt;
+    }
     return decodificar(f, dec.p);
 }
 
@@ -215,11 +228,16 @@ const SondaImagens sonda;
 } // namespace
 
 std::uint64_t memoria_disponivel() {
+    // One caller at a time: Wine's implementation keeps its figures in shared state, and calls
+    // from several workers at once were seen to report no memory at all.
+    static std::mutex m_estado;
+    std::lock_guard<std::mutex> trava(m_estado);
     MEMORYSTATUSEX m{};
     m.dwLength = sizeof m;
     if (!GlobalMemoryStatusEx(&m)) return 0;
-    const std::uint64_t r = std::min<std::uint64_t>(m.ullAvailPhys, m.ullAvailVirtual);
-    return r == 0 ? 1 : r;
+    // A system with no memory free at all is a wrong answer: unknown, only the ceiling counts.
+    if (m.ullTotalPhys == 0 || m.ullAvailPhys == 0 || m.ullAvailVirtual == 0) return 0;
+    return std::min<std::uint64_t>(m.ullAvailPhys, m.ullAvailVirtual);
 }
 
 std::optional<Imagem> decodificar_png(const std::filesystem::path& arquivo) {
