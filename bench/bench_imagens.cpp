@@ -37,64 +37,7 @@
 
 using namespace zelvik;
 
-// ---- counting operator new: the core's own buffers ----------------------------------------------
-
-namespace {
-std::atomic<std::size_t> g_atual{0}, g_pico{0};
-constexpr std::size_t CABECALHO = 16;
-
-void* contar(std::size_t n) {
-    void* p = std::malloc(n + CABECALHO);
-    if (!p) throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = n;
-    const std::size_t agora = g_atual.fetch_add(n) + n;
-    std::size_t pico = g_pico.load();
-    while (agora > pico && !g_pico.compare_exchange_weak(pico, agora)) {
-    }
-    return static_cast<char*>(p) + CABECALHO;
-}
-void descontar(void* p) noexcept {
-    if (!p) return;
-    char* base = static_cast<char*>(p) - CABECALHO;
-    g_atual.fetch_sub(*reinterpret_cast<std::size_t*>(base));
-    std::free(base);
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return contar(n);
-}
-void* operator new[](std::size_t n) {
-    return contar(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return contar(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    descontar(p);
-}
-void operator delete[](void* p) noexcept {
-    descontar(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    descontar(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    descontar(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    descontar(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    descontar(p);
-}
+#include "alocacao_contada.h"
 
 namespace {
 
@@ -235,8 +178,8 @@ int main() {
     for (auto& l : linhas) {
         const fs::path arquivo = tmp / ("figura_" + std::to_string(l.w) + ".png");
         const std::size_t rgba = static_cast<std::size_t>(l.w) * l.h * 4;
-        const std::size_t base_new = g_atual.load();
-        g_pico.store(base_new);
+        const std::size_t base_new = alocacao::atual.load();
+        alocacao::pico.store(base_new);
 #ifdef __GLIBC__
         malloc_trim(0); // free heap pages back to the system, so new use shows in the peak
 #endif
@@ -244,7 +187,7 @@ int main() {
         const std::size_t base_rss = campo_status("VmRSS:");
         std::optional<Imagem> r = preparar_imagem(arquivo, "auto", true);
         const std::size_t pico_rss = campo_status("VmHWM:");
-        l.x_new = double(g_pico.load() - base_new) / rgba;
+        l.x_new = double(alocacao::pico.load() - base_new) / rgba;
         l.x_rss = pico_rss > base_rss ? double(pico_rss - base_rss) / rgba : 0.0;
     }
 

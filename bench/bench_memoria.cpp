@@ -37,54 +37,7 @@
 
 using namespace zelvik;
 
-// ---- counting operator new: the bytes live ------------------------------------------------------
-
-namespace {
-std::atomic<std::size_t> g_atual{0};
-constexpr std::size_t CABECALHO = 16;
-void* contar(std::size_t n) {
-    void* p = std::malloc(n + CABECALHO);
-    if (!p) throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = n;
-    g_atual.fetch_add(n);
-    return static_cast<char*>(p) + CABECALHO;
-}
-void descontar(void* p) noexcept {
-    if (!p) return;
-    char* base = static_cast<char*>(p) - CABECALHO;
-    g_atual.fetch_sub(*reinterpret_cast<std::size_t*>(base));
-    std::free(base);
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return contar(n);
-}
-void* operator new[](std::size_t n) {
-    return contar(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return contar(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    descontar(p);
-}
-void operator delete[](void* p) noexcept {
-    descontar(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    descontar(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    descontar(p);
-}
+#include "alocacao_contada.h"
 
 namespace {
 
@@ -130,9 +83,10 @@ int rss50(const fs::path& pasta) {
     const auto bytes = png_teste::codificar(arte(2000, 2000, 0));
     for (int i = 0; i < 50; ++i)
         png_teste::gravar(pasta / ("f" + std::to_string(i) + ".png"), bytes);
-    const std::size_t antes_rss = campo_status("VmRSS:"), antes_vivo = g_atual.load();
+    const std::size_t antes_rss = campo_status("VmRSS:"), antes_vivo = alocacao::atual.load();
     ListaImagens l = listar_imagens(pasta, "auto", true, 16);
-    const std::size_t rss = campo_status("VmRSS:") - antes_rss, vivo = g_atual.load() - antes_vivo;
+    const std::size_t rss = campo_status("VmRSS:") - antes_rss,
+                      vivo = alocacao::atual.load() - antes_vivo;
     std::printf("rss50 %zu %zu %.2f\n", rss, vivo, double(rss) / double(vivo));
     return l.originais.size() == 50 ? 0 : 1;
 }
