@@ -110,10 +110,12 @@ class Wine(CasoE2E):
         time.sleep(0.2)
         p.xdo("mousedown", 1)
         time.sleep(0.2)
-        p.mover_ponteiro(px + 40, py - 60)
-        self.esperar(lambda: p.geometria()[:2] == (px + 40 - dx, py - 60 - dy), msg="dragged")
+        # Still under the press's own grab, any jump is followed: to a fixed point, so the rest
+        # of the path, the menu and its test region are on the screen wherever the mascot began.
+        mx, my = 600, 700
+        p.mover_ponteiro(mx, my)
+        self.esperar(lambda: p.geometria()[:2] == (mx - dx, my - dy), msg="dragged")
         # The pop-up opens at the pointer: wait until it shows, then until Escape has closed it.
-        mx, my = px + 40, py - 60
         def perto(cap):
             return [pixel(cap, mx + i, my + j) for i in range(4, 120, 9) for j in range(4, 80, 7)]
         antes = perto(self.tela.captura())
@@ -126,7 +128,7 @@ class Wine(CasoE2E):
         # A drag as a hand makes it, in small steps: under Wine a capture taken back after a menu
         # sees the pointer only over the program's own windows.
         for k in range(1, 21):
-            alvo = (px + 40 + 10 * k - dx, py - 60 - 10 * k - dy)
+            alvo = (mx + 10 * k - dx, my - 10 * k - dy)
             p.mover_ponteiro(alvo[0] + dx, alvo[1] + dy)
             self.esperar(lambda: p.geometria()[:2] == alvo,
                          msg="following the pointer after the menu (step %d)" % k)
