@@ -7,7 +7,7 @@ PACOTES=(
     # native build
     cmake ninja-build g++ pkg-config zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev libpng-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libpng-dev libglib2.0-dev
     libx11-dev libxext-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev libxcb-randr0-dev
     # Windows cross build and its tests
     g++-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev

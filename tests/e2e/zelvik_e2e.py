@@ -434,6 +434,10 @@ class Programa:
 
     def limpar(self):
         self.matar()
+        if self.proc:
+            for f in (self.proc.stdout, self.proc.stderr):
+                if f:
+                    f.close()
         shutil.rmtree(self.raiz, ignore_errors=True)
 
 

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "apoio.h"
 #include "platform/platform.h"
@@ -99,6 +104,56 @@ TEST(Agendar, SelfRearmingFramePacing) {
     std::printf("mean period of a 33 ms re-arming timer: %.2f ms\n", media);
     EXPECT_GE(media, 33.0);
     EXPECT_LT(media, 45.0);
+}
+
+// Both ways the timers can run: on GLib's context, or on Qt's own timers when Qt is told not to
+// use GLib (this program runs both ways).
+TEST(Agendar, TheLoopIsTheOneTheEnvironmentAsksFor) {
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->inherits("QEventDispatcherGlib"), !qEnvironmentVariableIsSet("QT_NO_GLIB"));
+}
+
+TEST(Agendar, DeadlinesInOrderTiesInArmingOrderAndAThrowStopsNothing) {
+    std::vector<int> ordem;
+    agendar(120, [&] { ordem.push_back(4); });
+    agendar(40, [&] { ordem.push_back(1); });
+    agendar(80, [&] { throw 7; });
+    agendar(80, [&] { ordem.push_back(2); });
+    agendar(80, [&] { ordem.push_back(3); });
+    ASSERT_TRUE(apoio::esperar_ate([&] { return ordem.size() == 4; }, 5000)) << ordem.size();
+    EXPECT_EQ(ordem, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// A callback that arms the same delay again runs once per period, never twice in one round.
+TEST(Agendar, ArmedFromItsOwnCallbackWaitsAFullPeriod) {
+    std::vector<relogio::time_point> vezes;
+    std::function<void()> f = [&] {
+        vezes.push_back(relogio::now());
+        if (vezes.size() < 3) agendar(60, f);
+    };
+    agendar(60, f);
+    ASSERT_TRUE(apoio::esperar_ate([&] { return vezes.size() == 3; }, 5000));
+    apoio::esperar(200);
+    ASSERT_EQ(vezes.size(), 3u);
+    for (std::size_t i = 1; i < vezes.size(); ++i)
+        EXPECT_GE(vezes[i] - vezes[i - 1], std::chrono::milliseconds(59)) << i;
+}
+
+// A menu or a message box opened from a timer runs a loop of its own: the other timers go on.
+TEST(Agendar, TimersFireInALoopRunFromATimer) {
+    int dentro = 0;
+    bool acabou = false;
+    agendar(20, [&] {
+        agendar(50, [&] { ++dentro; });
+        agendar(100, [&] { ++dentro; });
+        QEventLoop laco;
+        QTimer::singleShot(600, &laco, &QEventLoop::quit);
+        laco.exec();
+        acabou = true;
+    });
+    ASSERT_TRUE(apoio::esperar_ate([&] { return acabou; }, 5000));
+    EXPECT_EQ(dentro, 2);
 }
 
 TEST(MensagemInfo, ShowsTitleAndTextAndReturnsWhenDismissed) {

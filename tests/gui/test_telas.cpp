@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "apoio.h"
 #include "platform/platform.h"
@@ -63,6 +65,35 @@ TEST_F(Telas, WorkAreaFollowsNetWorkareaChangedWhileRunning) {
         EXPECT_EQ(tela_virtual(), (Retangulo{0, 0, w, h}))
             << "the virtual screen is not the work area";
     }
+}
+
+// The list is kept between calls; a change of the server's monitors must reach it.
+TEST_F(Telas, MonitorListFollowsMonitorsChangedWhileRunning) {
+    const int w = x.largura(), h = x.altura();
+    ASSERT_EQ(monitores().size(), 1u);
+    const auto geometrias = [] {
+        std::vector<Retangulo> v;
+        for (const Monitor& m : monitores())
+            v.push_back(m.geometria);
+        return v;
+    };
+    const std::string metade = std::to_string(w / 2);
+    ASSERT_EQ(std::system(("xrandr --setmonitor E " + metade + "/250x" + std::to_string(h) +
+                           "/280+0+0 screen && xrandr --setmonitor D " + metade + "/250x" +
+                           std::to_string(h) + "/280+" + metade + "+0 none")
+                              .c_str()),
+              0);
+    const std::vector<Retangulo> duas{{0, 0, w / 2, h}, {w / 2, 0, w, h}};
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        auto g = geometrias();
+        std::sort(g.begin(), g.end(),
+                  [](const Retangulo& a, const Retangulo& b) { return a.esq < b.esq; });
+        return g == duas;
+    })) << monitores().size();
+    ASSERT_EQ(std::system("xrandr --delmonitor E && xrandr --delmonitor D"), 0);
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        return geometrias() == std::vector<Retangulo>{{0, 0, w, h}};
+    })) << monitores().size();
 }
 
 } // namespace

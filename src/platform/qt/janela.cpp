@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlatformSurfaceEvent>
 #include <QRegion>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -410,8 +411,11 @@ class JanelaQt : public QWindow {
   public:
     explicit JanelaQt(Janela& j) : j_(j) {}
 
-    // The X window, once it exists; 0 before.
-    xcb_window_t id_x() const { return handle() ? static_cast<xcb_window_t>(winId()) : 0; }
+    // The X window, once it exists; 0 before. Kept: every frame's move asks for it.
+    xcb_window_t id_x() const {
+        if (!id_ && handle()) id_ = static_cast<xcb_window_t>(winId());
+        return id_;
+    }
 
     // Without the X background: Qt paints the picture itself.
     void quadro(const Sprite& s) {
@@ -443,6 +447,13 @@ class JanelaQt : public QWindow {
     }
 
   protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+            id_ = 0;
+        return QWindow::event(e);
+    }
     void exposeEvent(QExposeEvent*) override { pintar(); }
     void resizeEvent(QResizeEvent*) override { pintar(); }
     void mousePressEvent(QMouseEvent* e) override {
@@ -502,6 +513,7 @@ class JanelaQt : public QWindow {
     }
 
     Janela& j_;
+    mutable xcb_window_t id_ = 0;
     std::unique_ptr<QBackingStore> loja_; // only when Qt paints
     QImage quadro_;
 };

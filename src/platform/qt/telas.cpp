@@ -23,8 +23,41 @@ namespace zelvik::plataforma {
 
 namespace {
 
+// The application the screen signals below are connected to, and whether Qt's screens may have
+// changed since the monitor list was last made: the list is then compared with them again. Every
+// other call returns the list as it is, without a call into Qt.
+QGuiApplication* g_vigiada = nullptr;
+bool g_telas_mudaram = true;
+
+QGuiApplication* app_gui() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return nullptr;
+    if (app == g_vigiada) return g_vigiada;
+    auto* g = qobject_cast<QGuiApplication*>(app);
+    if (!g) return nullptr;
+    g_vigiada = g;
+    g_telas_mudaram = true;
+    const auto mudou = [] { g_telas_mudaram = true; };
+    const auto vigiar = [g, mudou](QScreen* s) {
+        QObject::connect(s, &QScreen::geometryChanged, g, mudou);
+    };
+    QObject::connect(g, &QGuiApplication::screenAdded, g, [vigiar, mudou](QScreen* s) {
+        vigiar(s);
+        mudou();
+    });
+    QObject::connect(g, &QGuiApplication::screenRemoved, g, mudou);
+    QObject::connect(g, &QGuiApplication::primaryScreenChanged, g, mudou);
+    QObject::connect(g, &QObject::destroyed, [] {
+        g_vigiada = nullptr;
+        g_telas_mudaram = true;
+    });
+    for (QScreen* s : QGuiApplication::screens())
+        vigiar(s);
+    return g;
+}
+
 bool ha_app() {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    return app_gui() != nullptr;
 }
 
 // QRect's right() and bottom() are the last pixel; ours are one past it.
@@ -225,12 +258,20 @@ const std::vector<zelvik::Monitor>& monitores() {
     static std::vector<Retangulo> telas;
     v.clear();
     if (!ha_app()) return v;
-    const QList<QScreen*> qs = QGuiApplication::screens();
     xcb_connection_t* c = interno::conexao();
-    if (c) {
-        // The usual case, compared in place: nothing changed since the last list.
+    // The usual case: nothing changed since the last list.
+    if (c && !g_telas_mudaram) {
         const Cache& k = cache();
-        if (k.dono == c && k.valido && mesmas_telas(qs, k.telas)) return k.resultado;
+        if (k.dono == c && k.valido) return k.resultado;
+    }
+    const QList<QScreen*> qs = QGuiApplication::screens();
+    if (c) {
+        // Compared in place: a signal that changed nothing costs no copy.
+        const Cache& k = cache();
+        if (k.dono == c && k.valido && mesmas_telas(qs, k.telas)) {
+            g_telas_mudaram = false;
+            return k.resultado;
+        }
     }
     telas.clear();
     for (const QScreen* s : qs)
@@ -266,6 +307,7 @@ const std::vector<zelvik::Monitor>& monitores() {
     k.resultado.clear();
     for (std::size_t i = 0; i < telas.size(); ++i)
         k.resultado.push_back({telas[i], area_de(k, telas[i], i)});
+    g_telas_mudaram = false;
     return k.resultado;
 }
 

@@ -1,5 +1,6 @@
 // Toolkit lifetime, the event loop, timers, posting from other threads, the message box.
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
@@ -11,11 +12,15 @@
 #include <QTimerEvent>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <glib.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +79,7 @@ std::atomic<Correio*> g_correio{nullptr}; // lives on the UI thread for the whol
 
 // The one-shot timers of the UI thread: one object for all, its timer ids mapped to what they run.
 // QTimer::singleShot would make, post the deletion of and delete an object per call, which is
-// most of the cost of a frame.
+// most of the cost of a frame. Used when Qt's event loop does not run on GLib (QT_NO_GLIB).
 class Agenda : public QObject {
   public:
     using QObject::QObject;
@@ -101,6 +106,108 @@ class Agenda : public QObject {
     std::vector<std::pair<int, std::function<void()>>> pendentes_;
 };
 QPointer<Agenda> g_agenda;
+
+// The same on GLib's main context, where Qt's loop runs by default: one source of our own that
+// tells GLib its earliest deadline. GLib dispatches it straight to us, past Qt's timer list,
+// timer events and event filters, and arming it allocates nothing and wakes nothing: the deadline
+// is read when the loop next prepares to wait, and the UI thread only arms between waits.
+class AgendaGlib {
+  public:
+    AgendaGlib() {
+        static GSourceFuncs funcoes{preparar, verificar, despachar, nullptr, nullptr, nullptr};
+        fonte_ = reinterpret_cast<Fonte*>(g_source_new(&funcoes, sizeof(Fonte)));
+        fonte_->dono = this;
+        g_source_set_priority(&fonte_->base, G_PRIORITY_DEFAULT);
+        // A menu or a box opened from a callback runs a loop of its own; timers go on in it.
+        g_source_set_can_recurse(&fonte_->base, TRUE);
+        g_source_attach(&fonte_->base, g_main_context_default());
+    }
+    ~AgendaGlib() {
+        fonte_->dono = nullptr;
+        g_source_destroy(&fonte_->base);
+        g_source_unref(&fonte_->base);
+    }
+    AgendaGlib(const AgendaGlib&) = delete;
+    AgendaGlib& operator=(const AgendaGlib&) = delete;
+
+    void armar(int ms, std::function<void()> f) {
+        const gint64 quando = g_get_monotonic_time() + gint64{ms} * 1000;
+        pendentes_.push_back({quando, proximo_++, std::move(f)});
+        prazo_ = std::min(prazo_, quando);
+    }
+
+  private:
+    struct Fonte {
+        GSource base;
+        AgendaGlib* dono;
+    };
+    struct Pendente {
+        gint64 quando;
+        std::uint64_t ordem; // ties in the order they were armed, as Qt's timers
+        std::function<void()> f;
+    };
+
+    static AgendaGlib* de(GSource* s) { return reinterpret_cast<Fonte*>(s)->dono; }
+
+    static gboolean preparar(GSource* s, gint* espera) {
+        const AgendaGlib* a = de(s);
+        if (!a || a->prazo_ == INT64_MAX) {
+            *espera = -1;
+            return FALSE;
+        }
+        const gint64 falta = a->prazo_ - g_source_get_time(s);
+        if (falta <= 0) {
+            *espera = 0;
+            return TRUE;
+        }
+        // Rounded up: waking a little early would only cost a second round.
+        *espera = static_cast<gint>(std::min<gint64>((falta + 999) / 1000, G_MAXINT));
+        return FALSE;
+    }
+
+    static gboolean verificar(GSource* s) {
+        const AgendaGlib* a = de(s);
+        return a && a->prazo_ <= g_source_get_time(s);
+    }
+
+    static gboolean despachar(GSource* s, GSourceFunc, gpointer) {
+        if (AgendaGlib* a = de(s)) a->vencidos();
+        return G_SOURCE_CONTINUE;
+    }
+
+    // Runs what is due, earliest first; what those arm waits for a later round.
+    void vencidos() {
+        const gint64 agora = g_get_monotonic_time();
+        const std::uint64_t limite = proximo_;
+        for (;;) {
+            auto primeiro = pendentes_.end();
+            for (auto it = pendentes_.begin(); it != pendentes_.end(); ++it)
+                if (it->ordem < limite && it->quando <= agora &&
+                    (primeiro == pendentes_.end() || it->quando < primeiro->quando ||
+                     (it->quando == primeiro->quando && it->ordem < primeiro->ordem)))
+                    primeiro = it;
+            if (primeiro == pendentes_.end()) break;
+            std::function<void()> f = std::move(primeiro->f);
+            pendentes_.erase(primeiro); // before f, which may arm again
+            interno::rodar(f);
+        }
+        prazo_ = INT64_MAX;
+        for (const Pendente& p : pendentes_)
+            prazo_ = std::min(prazo_, p.quando);
+    }
+
+    Fonte* fonte_ = nullptr;
+    std::vector<Pendente> pendentes_;
+    std::uint64_t proximo_ = 0;
+    gint64 prazo_ = INT64_MAX; // the earliest deadline; INT64_MAX for none
+};
+AgendaGlib* g_agenda_glib = nullptr;
+
+// Whether Qt's loop on the UI thread iterates GLib's default context.
+bool loop_na_glib() {
+    QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(qApp->thread());
+    return d && d->inherits("QEventDispatcherGlib");
+}
 
 // Nothing is logged: Qt's own warnings (a damaged PNG, a missing runtime directory) are dropped.
 void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
@@ -251,6 +358,18 @@ void agendar(int ms, std::function<void()> f) {
     if (ms <= 0 || QThread::currentThread() != app->thread()) {
         QTimer::singleShot(ms < 0 ? 0 : ms, Qt::PreciseTimer, app,
                            [f = std::move(f)] { interno::rodar(f); });
+        return;
+    }
+    if (!g_agenda_glib && !g_agenda && loop_na_glib()) {
+        g_agenda_glib = new AgendaGlib;
+        // Ends with the application, and what it holds with it.
+        QObject::connect(app, &QObject::destroyed, [] {
+            delete g_agenda_glib;
+            g_agenda_glib = nullptr;
+        });
+    }
+    if (g_agenda_glib) {
+        g_agenda_glib->armar(ms, std::move(f));
         return;
     }
     Agenda* a = g_agenda;
