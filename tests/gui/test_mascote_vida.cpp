@@ -14,6 +14,7 @@
 #include "apoio.h"
 #include "app/config.h"
 #include "app/mascote.h"
+#include "pasta_teste.h"
 
 using namespace zelvik;
 
@@ -21,18 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Pasta {
-    fs::path p;
-    Pasta() {
-        std::random_device rd;
-        p = fs::temp_directory_path() /
-            ("zelvik_vida_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        fs::create_directories(p);
-    }
-    ~Pasta() {
-        std::error_code ec;
-        fs::remove_all(p, ec);
-    }
+struct Pasta : pasta_teste::Pasta {
+    Pasta() : pasta_teste::Pasta("vida") {}
 };
 
 Config config_em(const fs::path& pasta, const std::string& texto) {
@@ -72,8 +63,8 @@ void esgotar_timers() {
 
 TEST(MascoteVida, MenuDaBandejaSobreviveAoMascote) {
     Pasta pasta;
-    Config cfg = config_em(pasta.p, "[zelvik]\nmovimento = parado\nintervalo_min = 0\n"
-                                    "espelhamento = sim\nidioma = fr\n");
+    Config cfg = config_em(pasta.caminho, "[zelvik]\nmovimento = parado\nintervalo_min = 0\n"
+                                          "espelhamento = sim\nidioma = fr\n");
     plataforma::Janela* root = plataforma::criar_janela("Zelvik");
     ASSERT_NE(root, nullptr);
     auto m = std::make_unique<Mascote>(*root, cfg, 7);
@@ -103,9 +94,9 @@ TEST(MascoteVida, ReposicionarNoLockDosExtremos) {
                                  mn + "," + mn + "," + mx + "," + mx};
     for (const auto& id : casos) {
         SCOPED_TRACE(id);
-        Config cfg = config_em(pasta.p, "[zelvik]\nmovimento = parado\nmonitor = preso\n"
-                                        "monitor_id = " +
-                                            id + "\n");
+        Config cfg = config_em(pasta.caminho, "[zelvik]\nmovimento = parado\nmonitor = preso\n"
+                                              "monitor_id = " +
+                                                  id + "\n");
         plataforma::Janela* root = plataforma::criar_janela("Zelvik");
         ASSERT_NE(root, nullptr);
         auto m = std::make_unique<Mascote>(*root, cfg, 3);

@@ -16,6 +16,7 @@
 #include "app/config.h"
 #include "app/constantes.h"
 #include "app/programa.h"
+#include "pasta_teste.h"
 #include "platform/platform.h"
 #include "platform/temporario.h"
 
@@ -37,25 +38,8 @@ namespace {
 
 // ---- helpers -------------------------------------------------------------------------------
 
-class PastaTemp {
-  public:
-    PastaTemp() {
-        std::random_device rd;
-        caminho = fs::temp_directory_path() /
-                  ("zelvik_config_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        fs::create_directories(caminho);
-    }
-    ~PastaTemp() {
-        std::error_code ec;
-        // Undo any write protection a test left, so that everything can be removed.
-        for (auto it = fs::recursive_directory_iterator(caminho, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::permissions(caminho, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(caminho, ec);
-    }
-    fs::path operator/(std::string_view nome) const { return caminho / fs::path(nome); }
-    fs::path caminho;
+struct PastaTemp : pasta_teste::Pasta {
+    PastaTemp() : pasta_teste::Pasta("config") {}
 };
 
 std::string ler_arquivo(const fs::path& p) {

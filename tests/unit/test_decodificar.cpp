@@ -20,6 +20,7 @@
 
 #include "images/kernels.h"
 #include "images/lista.h"
+#include "pasta_teste.h"
 #include "platform/platform.h"
 #include "png_teste.h"
 
@@ -30,20 +31,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Pasta {
-  public:
-    Pasta() {
-        std::random_device rd;
-        caminho = fs::temp_directory_path() /
-                  ("zelvik_decod_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(caminho);
-    }
-    ~Pasta() {
-        std::error_code ec;
-        fs::remove_all(caminho, ec);
-    }
-    fs::path operator/(const char* nome) const { return caminho / nome; }
-    fs::path caminho;
+struct Pasta : pasta_teste::Pasta {
+    Pasta() : pasta_teste::Pasta("decod") {}
 };
 
 const fs::path FORMATOS = fs::path(ZELVIK_FIXTURES) / "formatos";

@@ -14,6 +14,7 @@
 #endif
 
 #include "images/lista.h"
+#include "pasta_teste.h"
 #include "platform/platform.h"
 #include "png_teste.h"
 
@@ -25,29 +26,14 @@ using png_teste::pintar;
 
 namespace {
 
-class Pasta {
-  public:
-    Pasta() {
-        std::random_device rd;
-        caminho = fs::temp_directory_path() /
-                  ("zelvik_lista_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(caminho);
-    }
-    ~Pasta() {
-        std::error_code ec;
-        fs::permissions(caminho, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(caminho, ec);
-    }
-    fs::path operator/(std::string_view nome) const {
-        return caminho / fs::path(std::u8string(nome.begin(), nome.end()));
-    }
+struct Pasta : pasta_teste::Pasta {
+    Pasta() : pasta_teste::Pasta("lista") {}
     void png(std::string_view nome, const Imagem& im) const {
         png_teste::gravar(*this / nome, png_teste::codificar(im));
     }
     void bytes(std::string_view nome, const std::vector<std::uint8_t>& b) const {
         png_teste::gravar(*this / nome, b);
     }
-    fs::path caminho;
 };
 
 ListaImagens listar(const Pasta& p, std::string_view modo = "auto", int trabalhadores = 0) {
