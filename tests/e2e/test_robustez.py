@@ -90,30 +90,27 @@ class LimitesExtremos(CasoE2E):
 
 
 class BarramentoCongelado(CasoE2E):
+    def abrir_e_fechar_menu(self, p):
+        """The pop-up shows within 8 s of the right click, and Escape closes it."""
+        base = p.janelas()
+        p.clique_direito(*p.centro())
+        self.esperar(lambda: len(p.janelas()) > len(base), limite=8.0, msg="the menu shows")
+        p.teclas("Escape")
+        self.esperar(lambda: len(p.janelas()) <= len(base), limite=5.0, msg="the menu closes")
+
     def test_frozen_session_bus_never_freezes_the_menu(self):
         bus = Barramento()
         try:
             p = self.programa(config=config_com(bandeja="nao"),
                               ambiente={"DBUS_SESSION_BUS_ADDRESS": bus.endereco})
             p.iniciar()
-            os.kill(bus.pid, signal.SIGSTOP)
-            base = p.janelas()
-            inicio = time.time()
-            cx, cy = p.centro()
-            p.clique_direito(cx, cy)
-            self.esperar(lambda: len(p.janelas()) > len(base), limite=8.0, msg="the menu shows")
-            self.assertLess(time.time() - inicio, 8.0)
-            p.teclas("Escape")
-            self.esperar(lambda: len(p.janelas()) <= len(base), limite=5.0, msg="the menu closes")
+            bus.congelar()
+            self.abrir_e_fechar_menu(p)
             x0 = p.geometria()[0]
             self.esperar(lambda: p.geometria()[0] != x0, limite=5.0, msg="the mascot walks on")
             p.escolher(*SAIR)
             self.assertEqual(p.terminar(), 0)
         finally:
-            try:
-                os.kill(bus.pid, signal.SIGCONT)
-            except ProcessLookupError:
-                pass
             bus.fechar()
 
     def test_bus_frozen_before_start_and_tray_on_exit_cleanly(self):
@@ -121,23 +118,14 @@ class BarramentoCongelado(CasoE2E):
         # goes while that thread still holds the tray's menu; nothing may crash or hang.
         bus = Barramento()
         try:
-            os.kill(bus.pid, signal.SIGSTOP)
+            bus.congelar()
             p = self.programa(config=config_com(bandeja="sim"),
                               ambiente={"DBUS_SESSION_BUS_ADDRESS": bus.endereco})
             p.iniciar()
-            base = p.janelas()
-            cx, cy = p.centro()
-            p.clique_direito(cx, cy)
-            self.esperar(lambda: len(p.janelas()) > len(base), limite=8.0, msg="the menu shows")
-            p.teclas("Escape")
-            self.esperar(lambda: len(p.janelas()) <= len(base), limite=5.0, msg="the menu closes")
+            self.abrir_e_fechar_menu(p)
             p.escolher(*SAIR)
             self.assertEqual(p.terminar(limite=20), 0)
         finally:
-            try:
-                os.kill(bus.pid, signal.SIGCONT)
-            except ProcessLookupError:
-                pass
             bus.fechar()
 
 

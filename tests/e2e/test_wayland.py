@@ -38,6 +38,7 @@ class Compositor:
 
     def __init__(self):
         self.proc = None
+        self.arq_log = None
         self.dir = tempfile.mkdtemp(prefix="zelvik-%s-" % self.NOME)
         os.chmod(self.dir, 0o700)
         self.env = None
@@ -70,7 +71,14 @@ class Compositor:
                               stderr=subprocess.PIPE, timeout=30, **kw).stdout.decode()
 
     def log(self):
-        return ""
+        """The compositor's log so far; empty before it has one."""
+        if not self.arq_log:
+            return ""
+        try:
+            with open(self.arq_log, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
 
     def fechar(self):
         if self.proc and self.proc.poll() is None:
@@ -130,13 +138,6 @@ class Weston(Compositor):
         if not d:
             raise AssertionError("weston did not start XWayland: " + self.log()[-2000:])
         self._pronto(d, "wayland-zelvik")
-
-    def log(self):
-        try:
-            with open(self.arq_log, errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
 
     def captura(self):
         pasta = tempfile.mkdtemp(dir=self.dir)
@@ -211,13 +212,6 @@ class Sway(Compositor):
                 timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0,
                 30, 0.2)
         self._pronto(display, os.path.join(self.dir, wayland))
-
-    def log(self):
-        try:
-            with open(self.arq_log, errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
 
     def captura(self):
         ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, check=True, timeout=30,

@@ -630,11 +630,17 @@ class Barramento:
         if not ativacao:
             os.unlink(self.arquivo)
 
+    def congelar(self):
+        """Stops the daemon (not dead: connections stay open and go unanswered)."""
+        os.kill(self.pid, signal.SIGSTOP)
+
     def fechar(self):
-        try:
-            os.kill(self.pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
+        # A stopped daemon takes SIGTERM only once it is continued.
+        for sinal in (signal.SIGTERM, signal.SIGCONT):
+            try:
+                os.kill(self.pid, sinal)
+            except ProcessLookupError:
+                pass
 
 
 def hospedeiro(barramento, *comandos, limite=15):

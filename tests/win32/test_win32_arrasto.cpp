@@ -92,6 +92,17 @@ class ArrastoTeste : public ::testing::Test {
         if (j) destruir_janela(*j);
     }
 
+    // Grabbed at (10, 20) and dragged by (20, 10); then a right click, and the menu on show.
+    void arrastar_e_abrir_menu() {
+        Sleep(300);
+        apoio::rodar_unix("xdotool mousemove " + xy(X + 10, Y + 20) +
+                          " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + xy(X + 30, Y + 30));
+        ate([&] { return reg.tem('x'); });
+        apoio::rodar_unix("xdotool click 3");
+        ate([&] { return reg.tem('m'); });
+        Sleep(400);
+    }
+
     RECT retangulo() {
         RECT r{};
         GetWindowRect(reinterpret_cast<HWND>(identificador(*j)), &r);
@@ -110,13 +121,7 @@ TEST_F(ArrastoTeste, DireitoNoMeioDoArrastoNaoOTermina) {
     RECT depois{};
     std::string antes_de_soltar;
     com_loop([&] {
-        Sleep(300);
-        apoio::rodar_unix("xdotool mousemove " + xy(X + 10, Y + 20) +
-                          " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + xy(X + 30, Y + 30));
-        ate([&] { return reg.tem('x'); });
-        apoio::rodar_unix("xdotool click 3");
-        ate([&] { return reg.tem('m'); });
-        Sleep(400); // the menu on show
+        arrastar_e_abrir_menu();
         apoio::rodar_unix("xdotool key Escape");
         ate([&] { return reg.tem('M'); });
         Sleep(200);
@@ -150,13 +155,7 @@ TEST_F(ArrastoTeste, DireitoNoMeioDoArrastoNaoOTermina) {
 
 TEST_F(ArrastoTeste, SoltarComOMenuAbertoEOFimDoArrasto) {
     com_loop([&] {
-        Sleep(300);
-        apoio::rodar_unix("xdotool mousemove " + xy(X + 10, Y + 20) +
-                          " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + xy(X + 30, Y + 30));
-        ate([&] { return reg.tem('x'); });
-        apoio::rodar_unix("xdotool click 3");
-        ate([&] { return reg.tem('m'); });
-        Sleep(400);
+        arrastar_e_abrir_menu();
         // The release goes to the menu, which then closes.
         apoio::rodar_unix("xdotool mouseup 1 sleep 0.3 key Escape");
         ate([&] { return reg.tem('M'); });
