@@ -114,7 +114,7 @@ TEST(Agendar, TheLoopIsTheOneTheEnvironmentAsksFor) {
     EXPECT_EQ(d->inherits("QEventDispatcherGlib"), !qEnvironmentVariableIsSet("QT_NO_GLIB"));
 }
 
-TEST(Agendar, DeadlinesInOrderTiesInArmingOrderAndAThrowStopsNothing) {
+TEST(Agendar, DeadlinesInOrderEqualDelaysInArmingOrderAndAThrowStopsNothing) {
     std::vector<int> ordem;
     agendar(120, [&] { ordem.push_back(4); });
     agendar(40, [&] { ordem.push_back(1); });

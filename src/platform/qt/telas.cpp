@@ -241,15 +241,6 @@ Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
     return g;
 }
 
-// Whether Qt's screens that have an area are, in order, the rectangles t.
-bool mesmas_telas(const QList<QScreen*>& qs, const std::vector<Retangulo>& t) {
-    std::size_t i = 0;
-    for (const QScreen* s : qs)
-        if (const QRect g = s->geometry(); g.width() > 0 && g.height() > 0)
-            if (i >= t.size() || t[i++] != retangulo(g)) return false;
-    return i == t.size();
-}
-
 } // namespace
 
 const std::vector<zelvik::Monitor>& monitores() {
@@ -265,14 +256,6 @@ const std::vector<zelvik::Monitor>& monitores() {
         if (k.dono == c && k.valido) return k.resultado;
     }
     const QList<QScreen*> qs = QGuiApplication::screens();
-    if (c) {
-        // Compared in place: a signal that changed nothing costs no copy.
-        const Cache& k = cache();
-        if (k.dono == c && k.valido && mesmas_telas(qs, k.telas)) {
-            g_telas_mudaram = false;
-            return k.resultado;
-        }
-    }
     telas.clear();
     for (const QScreen* s : qs)
         if (const QRect g = s->geometry(); g.width() > 0 && g.height() > 0)
@@ -299,6 +282,7 @@ const std::vector<zelvik::Monitor>& monitores() {
         k.valido = true;
         ler_propriedades(k, c);
     } else if (telas == k.telas) {
+        g_telas_mudaram = false; // a signal that changed nothing
         return k.resultado;
     } else if (!k.gtk.empty()) {
         k.randr = monitores_randr(c, k.raiz); // the screens changed: so did RandR's list

@@ -132,7 +132,7 @@ class AgendaGlib {
 
     void armar(int ms, std::function<void()> f) {
         const gint64 quando = g_get_monotonic_time() + gint64{ms} * 1000;
-        pendentes_.push_back({quando, proximo_++, std::move(f)});
+        pendentes_.push_back({quando, std::move(f)});
         prazo_ = std::min(prazo_, quando);
     }
 
@@ -143,7 +143,6 @@ class AgendaGlib {
     };
     struct Pendente {
         gint64 quando;
-        std::uint64_t ordem; // ties in the order they were armed, as Qt's timers
         std::function<void()> f;
     };
 
@@ -175,16 +174,15 @@ class AgendaGlib {
         return G_SOURCE_CONTINUE;
     }
 
-    // Runs what is due, earliest first; what those arm waits for a later round.
+    // Runs what is due, earliest first and, at one deadline, in the order armed (the list keeps
+    // that order). What the callbacks arm is due a millisecond on at least: a later round.
     void vencidos() {
         const gint64 agora = g_get_monotonic_time();
-        const std::uint64_t limite = proximo_;
         for (;;) {
             auto primeiro = pendentes_.end();
             for (auto it = pendentes_.begin(); it != pendentes_.end(); ++it)
-                if (it->ordem < limite && it->quando <= agora &&
-                    (primeiro == pendentes_.end() || it->quando < primeiro->quando ||
-                     (it->quando == primeiro->quando && it->ordem < primeiro->ordem)))
+                if (it->quando <= agora &&
+                    (primeiro == pendentes_.end() || it->quando < primeiro->quando))
                     primeiro = it;
             if (primeiro == pendentes_.end()) break;
             std::function<void()> f = std::move(primeiro->f);
@@ -198,7 +196,6 @@ class AgendaGlib {
 
     Fonte* fonte_ = nullptr;
     std::vector<Pendente> pendentes_;
-    std::uint64_t proximo_ = 0;
     gint64 prazo_ = INT64_MAX; // the earliest deadline; INT64_MAX for none
 };
 AgendaGlib* g_agenda_glib = nullptr;
