@@ -1,6 +1,6 @@
 // Draws the built-in pictures: brasao_1.png and brasao_2.png (368 x 420, the two emblems shown
-// when the image folder yields nothing) and icone_tray.png (64 x 64). Run with the assets folder as
-// argument; the build embeds whatever PNG files are there.
+// when the image folder yields nothing), icone_tray.png (64 x 64) and icone_app.png (the same face at
+// 256 x 256, from which the launcher's icons are rendered). Run with the assets folder as argument.
 //
 // Every shape has a dark outline so that the emblems stay crisp once flattened onto the colour key
 // at alpha 128. No pixel is pure white or the colour key itself.
@@ -302,10 +302,12 @@ QImage brasao_2() {
 // ---- tray icon: the turtle's face, readable at 16 pixels
 // -----------------------------------------
 
-QImage icone() {
-    QImage im = nova(64, 64);
+// Drawn on a 64-unit grid, scaled to `lado` pixels.
+QImage icone(int lado = 64) {
+    QImage im = nova(lado, lado);
     QPainter p(&im);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(lado / 64.0, lado / 64.0);
     QRadialGradient g(QPointF(24, 20), 44);
     g.setColorAt(0, QColor(160, 216, 104));
     g.setColorAt(1, VERDE_ESCURO);
@@ -374,5 +376,6 @@ int main(int argc, char** argv) {
     bool ok = gravar(brasao_1(), pasta, "brasao_1.png");
     ok = gravar(brasao_2(), pasta, "brasao_2.png") && ok;
     ok = gravar(icone(), pasta, "icone_tray.png") && ok;
+    ok = gravar(icone(256), pasta, "icone_app.png") && ok;
     return ok ? 0 : 1;
 }
