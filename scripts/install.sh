@@ -56,12 +56,13 @@ dados="${XDG_DATA_HOME:-}"
 [[ "$dados" == /* ]] || dados="$HOME/.local/share"
 configuracao="${XDG_CONFIG_HOME:-}"
 [[ "$configuracao" == /* ]] || configuracao="$HOME/.config"
-for p in "$dados" "$configuracao"; do
-    if [[ "$p" == *$'\n'* || "$p" == *$'\r'* ]]; then
-        echo "install.sh: a folder name with a line break cannot go into a launcher: $p" >&2
-        exit 1
-    fi
-done
+# The launcher names the program by its full path. A line break cannot be written there, and a
+# "%" (written "%%") is not undone by GLib before it looks for the program: refused, not half done.
+if [[ "$dados" == *$'\n'* || "$dados" == *$'\r'* || "$dados" == *%* ]]; then
+    echo "install.sh: the program's folder cannot go into a launcher (line break or %): $dados" >&2
+    echo "install.sh: set XDG_DATA_HOME to another folder" >&2
+    exit 1
+fi
 
 ID="example.zelvik.Zelvik"
 TAMANHOS=(16 24 32 48 64 128 256)
@@ -130,7 +131,6 @@ exec_de() {
     s=${s//\`/\\\`}
     s=${s//\$/\\\$}
     s="\"$s\""
-    s=${s//%/%%}
     s=${s//\\/\\\\}
     printf '%s' "$s"
 }

@@ -184,7 +184,7 @@ def caixa_diferente(cap, fundo):
 class Programa:
     """The program copied into a fresh program directory and started from another directory."""
 
-    def __init__(self, tela, config=None, imagens=None, ambiente=None, pasta=None):
+    def __init__(self, tela, config=None, imagens=None, ambiente=None, pasta=None, copiar=True):
         self.tela = tela
         self.raiz = tempfile.mkdtemp(prefix="zelvik-e2e-")
         self.pasta = pasta or os.path.join(self.raiz, "programa")
@@ -192,7 +192,8 @@ class Programa:
         # The Windows executable runs under Wine when ZELVIK_WINE names it.
         self.wine = os.environ.get("ZELVIK_WINE", "")
         self.bin = os.path.join(self.pasta, "zelvik.exe" if self.wine else "zelvik")
-        shutil.copy2(BIN, self.bin)
+        if copiar:  # else the program already lies in `pasta` (an unpacked archive)
+            shutil.copy2(BIN, self.bin)
         self.outro_cwd = os.path.join(self.raiz, "cwd")
         os.makedirs(self.outro_cwd)
         if config is not None:
