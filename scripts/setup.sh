@@ -22,6 +22,9 @@ PACOTES=(
     openbox lxqt-panel pcmanfm-qt
     # the same on Xfce's parts: its panel (systray with status notifier items), desktop, xfconf
     xfce4-panel xfdesktop4 xfconf
+    # the per-user install's checks: launcher and AppStream validators, a launcher (gio) and an
+    # XDG autostart runner (dex)
+    desktop-file-utils appstream libglib2.0-bin dex binutils
 )
 
 faltam=()

@@ -2,11 +2,13 @@
 # Builds everything and runs every test headless, warnings as errors:
 #   - the format check of every tracked C++ file;
 #   - the native Debug build with AddressSanitizer and UndefinedBehaviorSanitizer (unit, GUI and
-#     end-to-end tests on Xvfb, tray tests over a private D-Bus daemon);
+#     end-to-end tests on Xvfb, tray tests over a private D-Bus daemon, the per-user install);
+#   - the Linux archive from a Release build, unpacked and started;
 #   - the ThreadSanitizer build of the tray tests;
 #   - a clang build of the unit tests with ASan and UBSan (clang's checks, float casts included);
 #   - the libFuzzer targets, each run for a few seconds over its seeds;
-#   - the Windows cross build with its tests under Wine, on one wineserver kept for the stage.
+#   - the Windows cross build with its tests under Wine, on one wineserver kept for the stage
+#     (the zip to hand out among them).
 # Ends with "N passed, N failed"; exits non-zero on any failure.
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -125,6 +127,17 @@ if compilar build/native -DCMAKE_BUILD_TYPE=Debug -DZELVIK_SANITIZE=ON; then
     rodar_ctest build/native -j "$nucleos"
 else
     falhou_etapa "native build failed"
+fi
+
+# The Linux archive as handed out (Release, as scripts/pacotes.sh makes it), checked by the
+# native build's archive test: contents, symbol versions, a start from a fresh folder.
+etapa "Linux archive (Release)"
+if cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVIK_TESTS=OFF >/dev/null &&
+    cmake --build build/release -j "$nucleos" --target zelvik_pacote; then
+    ZELVIK_PACOTE_LINUX="$(ls -t "$raiz"/build/release/pacote/zelvik-*-linux-*.tar.gz | head -1)" \
+        rodar_ctest build/native -R '^e2e\.test_pacote$'
+else
+    falhou_etapa "Release build of the Linux archive failed"
 fi
 
 if grep -rqs "tsan" tests --include=CMakeLists.txt; then

@@ -69,6 +69,8 @@ class Conteudo(unittest.TestCase):
 
     def test_needs_nothing_newer_than_debian_12(self):
         if not shutil.which("objdump"):
+            if os.environ.get("CI") == "true":
+                self.fail("objdump not installed")
             self.skipTest("objdump not installed")
         pasta = tempfile.mkdtemp(prefix="zelvik-pacote-")
         self.addCleanup(shutil.rmtree, pasta, True)
