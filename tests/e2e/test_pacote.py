@@ -41,6 +41,15 @@ def arquivo():
     return os.path.join(BUILD, "pacote", "zelvik-%s-linux-x86_64.tar.gz" % versao_do_projeto())
 
 
+def exigir_arquivo(caso):
+    """Skips without the build's archive; an archive named by ZELVIK_PACOTE_LINUX must be there."""
+    if os.path.exists(arquivo()):
+        return
+    if os.environ.get("ZELVIK_PACOTE_LINUX"):
+        caso.fail("no archive at " + arquivo())
+    caso.skipTest("no archive at " + arquivo())
+
+
 def sanitizado(caminho):
     out = subprocess.run(["objdump", "-p", caminho], stdout=subprocess.PIPE, check=True,
                          timeout=60).stdout.decode()
@@ -49,8 +58,7 @@ def sanitizado(caminho):
 
 class Conteudo(unittest.TestCase):
     def setUp(self):
-        if not os.path.exists(arquivo()):
-            self.skipTest("no archive at " + arquivo())
+        exigir_arquivo(self)
         self.nome = "zelvik-%s" % versao_do_projeto()
 
     def test_holds_the_program_folder_only(self):
@@ -95,8 +103,7 @@ class Conteudo(unittest.TestCase):
 class Inicio(CasoE2E):
     def setUp(self):
         # The archive's own program, no build needed.
-        if not os.path.exists(arquivo()):
-            self.skipTest("no archive at " + arquivo())
+        exigir_arquivo(self)
         self.tela = Tela(1280, 800)
         self.programas = []
 
