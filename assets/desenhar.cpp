@@ -1,6 +1,7 @@
 // Draws the built-in pictures: brasao_1.png and brasao_2.png (368 x 420, the two emblems shown
-// when the image folder yields nothing), icone_tray.png (64 x 64) and icone_app.png (the same face at
-// 256 x 256, from which the launcher's icons are rendered). Run with the assets folder as argument.
+// when the image folder yields nothing), icone_tray.png (64 x 64) and icone_app.png (the same
+// face at 256 x 256, from which the launcher's icons are rendered). Run with the assets folder
+// as argument.
 //
 // Every shape has a dark outline so that the emblems stay crisp once flattened onto the colour key
 // at alpha 128. No pixel is pure white or the colour key itself.
