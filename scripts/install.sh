@@ -63,6 +63,10 @@ if [[ "$dados" == *$'\n'* || "$dados" == *$'\r'* || "$dados" == *%* ]]; then
     echo "install.sh: set XDG_DATA_HOME to another folder" >&2
     exit 1
 fi
+if [[ "$configuracao" == *$'\n'* || "$configuracao" == *$'\r'* ]]; then
+    echo "install.sh: a line break in the name of $configuracao: set XDG_CONFIG_HOME" >&2
+    exit 1
+fi
 
 ID="example.zelvik.Zelvik"
 TAMANHOS=(16 24 32 48 64 128 256)
