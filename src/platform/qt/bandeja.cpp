@@ -37,7 +37,7 @@ struct Bandeja {
 namespace bandeja {
 namespace {
 
-constexpr int ESPERA_PARADA_MS = 150;
+constexpr int ESPERA_PARADA_MS = 100;
 
 // ---- is there a session bus? -----------------------------------------------------------------
 // Runs before main and before Qt exists, so it only opens and closes a socket to the address:
