@@ -76,6 +76,21 @@ x_de() { # the X position of the window titled $1
     id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
     [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/ { print $4 }'
 }
+# Pixels per second walked by the window titled $1 over $2 seconds, from the sum of the steps
+# seen every 0.25 s (a turn at an edge costs at most one sample).
+velocidade() {
+    local fim anterior atual soma=0 ini
+    ini=$(date +%s.%N)
+    fim=$(awk -v t="$ini" -v s="$2" 'BEGIN { printf "%.3f", t + s }')
+    anterior=$(x_de "$1")
+    while awk -v a="$(date +%s.%N)" -v f="$fim" 'BEGIN { exit !(a < f) }'; do
+        sleep 0.25
+        atual=$(x_de "$1")
+        [ -n "$atual" ] && [ -n "$anterior" ] && soma=$((soma + (atual > anterior ? atual - anterior : anterior - atual)))
+        anterior=$atual
+    done
+    awk -v d="$soma" -v ini="$ini" -v fim="$(date +%s.%N)" 'BEGIN { printf "%.1f", d / (fim - ini) }'
+}
 sleep "$aquecimento"
 t0=() n0=()
 todos=("${programas[@]}" "${servidores[@]}")
@@ -83,13 +98,9 @@ for i in "${!todos[@]}"; do
     t0[i]=$(ticks "${todos[i]}")
     n0[i]=$(nanos "${todos[i]}")
 done
-xa0=$(x_de Zelvik)
-xb0=$(x_de referencia_win32)
 inicio=$(date +%s.%N)
 sleep "$segundos"
 fim=$(date +%s.%N)
-xa1=$(x_de Zelvik)
-xb1=$(x_de referencia_win32)
 nomes=("zelvik.exe" "referencia_win32.exe" "wineserver of zelvik.exe" "wineserver of the reference")
 cpu=()
 for i in "${!todos[@]}"; do
@@ -104,7 +115,13 @@ done
 awk -v a="${cpu[0]}" -v b="${cpu[1]}" -v sa="${cpu[2]}" -v sb="${cpu[3]}" 'BEGIN {
     printf "zelvik.exe / reference: x%.2f    its wineserver / the reference'"'"'s: x%.2f\n",
         a / b, sa / sb }'
-# Speeds over the run (a turn at an edge shortens the distance; long runs show it less).
-awk -v a0="${xa0:-0}" -v a1="${xa1:-0}" -v b0="${xb0:-0}" -v b1="${xb1:-0}" -v ini="$inicio" \
-    -v fim="$fim" 'BEGIN { s = fim - ini; d = a1 - a0; e = b1 - b0; if (d < 0) d = -d; if (e < 0) e = -e
-        printf "net distance walked: zelvik.exe %.1f px/s, reference %.1f px/s\n", d / s, e / s }'
+# Walking speed, then with the pop-up menu open (a right click on the mascot, Escape after).
+v_ref=$(velocidade referencia_win32 5)
+v=$(velocidade Zelvik 5)
+id=$(xdotool search --name '^Zelvik$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$id")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+sleep 1
+v_menu=$(velocidade Zelvik 5)
+xdotool key Escape
+echo "walking speed: zelvik.exe $v px/s, reference $v_ref px/s; zelvik.exe with its menu open $v_menu px/s"
