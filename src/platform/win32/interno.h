@@ -32,6 +32,7 @@ struct Janela {
     Manipuladores m;
     bool arrastando = false;  // left button captured by us
     bool menu_aberto = false; // the pop-up menu runs inside our right-press handler
+    bool mostrada = false;    // shown at least once
     HICON icone_grande = nullptr;
     HICON icone_pequeno = nullptr;
 };

@@ -345,10 +345,11 @@ void mostrar(Janela& j, const Sprite& s, int x, int y) {
     // Keep the sprite alive as long as it is on show, whatever the caller does with its own copy.
     std::shared_ptr<const Sprite> sp = s.weak_from_this().lock();
     j.sprite = sp;
-    // Never activated by showing: the mascot takes the keyboard when it is clicked, like any
-    // window. (Under Wine, moving the active window costs about twice as much as any other.)
-    SetWindowPos(j.hwnd, nullptr, x, y, s.larg, s.alt,
-                 SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    UINT flags = SWP_NOZORDER | SWP_SHOWWINDOW;
+    // The first show activates, as a starting program does, so Escape works at once.
+    if (j.mostrada) flags |= SWP_NOACTIVATE;
+    j.mostrada = true;
+    SetWindowPos(j.hwnd, nullptr, x, y, s.larg, s.alt, flags);
     InvalidateRect(j.hwnd, nullptr, FALSE);
     UpdateWindow(j.hwnd);
 }

@@ -120,15 +120,12 @@ std::int64_t converter(std::int64_t ticks, std::int64_t unidades) {
     return ticks / f * unidades + ((ticks % f) * unidades + f - 1) / f;
 }
 
-// Sleeps until the next deadline or input. True when only the deadline woke it: then no message
-// can be waiting (a wait with MWMO_INPUTAVAILABLE returns at once while one is), and the round
-// that follows skips the empty look at the queue, one call into the system a frame.
-bool esperar_proximo() {
+void esperar_proximo() {
     DWORD espera = INFINITE;
     DWORD n = 0;
     if (!prazos.empty()) {
         std::int64_t falta = prazos.front().quando - agora();
-        if (falta <= 0) return false;
+        if (falta <= 0) return;
         // At most a minute per wait: a longer one just comes round again.
         falta = std::min(falta, 60 * frequencia());
         LARGE_INTEGER due;
@@ -138,9 +135,8 @@ bool esperar_proximo() {
         else
             espera = static_cast<DWORD>(converter(falta, 1000));
     }
-    const DWORD r = MsgWaitForMultipleObjectsEx(n, n ? &timer_preciso : nullptr, espera,
-                                                QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    return (n == 1 && r == WAIT_OBJECT_0) || (n == 0 && r == WAIT_TIMEOUT);
+    MsgWaitForMultipleObjectsEx(n, n ? &timer_preciso : nullptr, espera, QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
 }
 
 // The deadline the pacer waits for (UI thread; while a modal loop runs).
@@ -283,13 +279,12 @@ int executar() {
     if (janelas_vivas <= 0) return 0; // nothing whose end we could wait for
     loop_rodando = true;
     int status = 0;
-    bool so_prazo = false;
     for (;;) {
         rodar_vencidos();
         MSG msg;
         bool fim = false;
         // A bounded batch, so a flood of posted work cannot hold the timers back.
-        for (int i = 0; i < 256 && !so_prazo && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        for (int i = 0; i < 256 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
             if (msg.message == WM_QUIT) {
                 status = static_cast<int>(msg.wParam);
                 fim = true;
@@ -299,7 +294,7 @@ int executar() {
             DispatchMessageW(&msg);
         }
         if (fim) break;
-        so_prazo = esperar_proximo();
+        esperar_proximo();
     }
     loop_rodando = false;
     prazos.clear(); // the run is over: nothing it armed may fire in a later one
