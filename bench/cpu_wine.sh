@@ -120,8 +120,12 @@ v_ref=$(velocidade referencia_win32 5)
 v=$(velocidade Zelvik 5)
 id=$(xdotool search --name '^Zelvik$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$id")"
+visiveis() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+antes=$(visiveis)
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
 sleep 1
+aberto=$(( $(visiveis) > antes ))
 v_menu=$(velocidade Zelvik 5)
 xdotool key Escape
-echo "walking speed: zelvik.exe $v px/s, reference $v_ref px/s; zelvik.exe with its menu open $v_menu px/s"
+echo "walking speed: zelvik.exe $v px/s, reference $v_ref px/s; zelvik.exe with its menu open" \
+    "$v_menu px/s$([ "$aberto" -eq 1 ] || echo ' (the menu was not seen to open)')"
