@@ -15,7 +15,7 @@ PACOTES=(
     clang libclang-rt-14-dev clang-format
     # GUI and end-to-end tests, the virtual display of the run command
     xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xdotool x11-utils x11-xserver-utils
-    imagemagick dbus dbus-x11 python3 procps
+    imagemagick dbus dbus-x11 python3 procps strace
     # the mascot on Wayland compositors through XWayland (e2e test_wayland)
     weston sway grim xwayland util-linux passwd
     # a real desktop for the end-to-end tests: window manager, panel with a tray, desktop window

@@ -608,24 +608,25 @@ bool Config::sim(std::string_view chave) const {
     return std::find(std::begin(PALAVRAS_SIM), std::end(PALAVRAS_SIM), v) != std::end(PALAVRAS_SIM);
 }
 
-void Config::set(std::string_view chave, std::string valor) {
+bool Config::set(std::string_view chave, std::string valor) {
     try {
         cp.garantir(SECAO_PROGRAMA).definir(chave, std::move(valor));
     } catch (...) {
-        return;
+        return false;
     }
-    salvar();
+    return salvar();
 }
 
-void Config::salvar() {
-    if (!gravavel) return;
+bool Config::salvar() {
+    if (!gravavel) return false;
     try {
         // A file the reader would refuse is never written: later runs could not save at all.
         if (const auto texto = escrever_ini(cp, MAX_ARQUIVO_INI))
-            plataforma::gravar_atomico(caminho, *texto);
+            return plataforma::gravar_atomico(caminho, *texto);
     } catch (...) {
         // a failed write leaves the settings in memory as they are
     }
+    return false;
 }
 
 } // namespace zelvik

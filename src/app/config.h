@@ -96,8 +96,10 @@ class Config {
     std::string opcao(std::string_view chave,
                       std::initializer_list<std::string_view> validas) const;
     bool sim(std::string_view chave) const;
-    void set(std::string_view chave, std::string valor);
-    void salvar();
+    // Both say whether the file now holds the settings in memory; a failure changes nothing
+    // in memory.
+    bool set(std::string_view chave, std::string valor);
+    bool salvar();
 
   private:
     void carregar();

@@ -72,6 +72,57 @@ constexpr std::string_view SOBRE_IT_TEXTO =
     "\n"
     "\n";
 
+// The two warnings: config.ini cannot be written ("%s": the program folder), and the picture
+// decoder is missing.
+constexpr std::string_view SEM_GRAVAR_PT =
+    "Nao foi possivel gravar as configuracoes em config.ini, na pasta\n%s\n\nA pasta ou o arquivo "
+    "nao aceita gravacao, o disco esta cheio, ou no lugar de config.ini ha outra coisa que nao um "
+    "arquivo. As mudancas agora valem so ate o programa ser fechado.\n\nPara guarda-las, mova o "
+    "programa para uma pasta em que voce possa gravar, ou libere a gravacao nesta pasta.";
+constexpr std::string_view SEM_IMAGENS_PT =
+    "O componente de imagens do Windows (WIC, windowscodecs.dll) nao foi encontrado, e sem ele o "
+    "programa nao le imagens: ele sera fechado.\n\nPara restaura-lo, execute sfc /scannow como "
+    "administrador (no Wine: winetricks windowscodecs).";
+constexpr std::string_view SEM_GRAVAR_EN =
+    "The settings could not be saved to config.ini in the folder\n%s\n\nThe folder or the file may "
+    "not be written, the disk is full, or something other than a file stands in the place of "
+    "config.ini. Changes now last only until the program ends.\n\nTo keep them, move the program "
+    "to a folder you can write to, or make this folder writable.";
+constexpr std::string_view SEM_IMAGENS_EN =
+    "The Windows Imaging Component (WIC, windowscodecs.dll) was not found, and without it the "
+    "program cannot read pictures: it will close.\n\nTo restore it, run sfc /scannow as "
+    "administrator (under Wine: winetricks windowscodecs).";
+constexpr std::string_view SEM_GRAVAR_ES =
+    "No se pudo guardar la configuracion en config.ini, en la carpeta\n%s\n\nLa carpeta o el "
+    "archivo no admite escritura, el disco esta lleno, o en el lugar de config.ini hay algo que no "
+    "es un archivo. Los cambios ahora duran solo hasta que el programa se cierre.\n\nPara "
+    "conservarlos, mueva el programa a una carpeta en la que pueda escribir, o permita la "
+    "escritura en esta carpeta.";
+constexpr std::string_view SEM_IMAGENS_ES =
+    "No se encontro el componente de imagenes de Windows (WIC, windowscodecs.dll), y sin el el "
+    "programa no puede leer imagenes: se cerrara.\n\nPara restaurarlo, ejecute sfc /scannow como "
+    "administrador (en Wine: winetricks windowscodecs).";
+constexpr std::string_view SEM_GRAVAR_FR =
+    "Les reglages n'ont pas pu etre enregistres dans config.ini, dans le dossier\n%s\n\nLe dossier "
+    "ou le fichier n'accepte pas l'ecriture, le disque est plein, ou autre chose qu'un fichier se "
+    "trouve a la place de config.ini. Les changements ne durent plus que jusqu'a la fermeture du "
+    "programme.\n\nPour les garder, deplacez le programme dans un dossier ou vous pouvez ecrire, "
+    "ou autorisez l'ecriture dans ce dossier.";
+constexpr std::string_view SEM_IMAGENS_FR =
+    "Le composant d'images de Windows (WIC, windowscodecs.dll) est introuvable, et sans lui le "
+    "programme ne peut pas lire d'images : il va se fermer.\n\nPour le restaurer, lancez sfc "
+    "/scannow en administrateur (sous Wine : winetricks windowscodecs).";
+constexpr std::string_view SEM_GRAVAR_IT =
+    "Non e stato possibile salvare le impostazioni in config.ini, nella cartella\n%s\n\nLa "
+    "cartella o il file non accetta la scrittura, il disco e pieno, oppure al posto di config.ini "
+    "c'e qualcosa che non e un file. Le modifiche ora durano solo fino alla chiusura del "
+    "programma.\n\nPer conservarle, sposta il programma in una cartella in cui puoi scrivere, "
+    "oppure consenti la scrittura in questa cartella.";
+constexpr std::string_view SEM_IMAGENS_IT =
+    "Il componente immagini di Windows (WIC, windowscodecs.dll) non e stato trovato, e senza di "
+    "esso il programma non puo leggere immagini: verra chiuso.\n\nPer ripristinarlo, esegui sfc "
+    "/scannow come amministratore (in Wine: winetricks windowscodecs).";
+
 } // namespace
 
 constinit const std::array<Idioma, 5> IDIOMAS{{
@@ -115,6 +166,8 @@ constinit const std::array<Idioma, 5> IDIOMAS{{
                {"sobre", "Sobre"},
                {"sair", "Sair"},
                {"sobre_txt", Juntar<SOBRE_PT_TEXTO, ENDERECO_PROJETO>::valor},
+               {"sem_gravar", SEM_GRAVAR_PT},
+               {"sem_imagens", SEM_IMAGENS_PT},
            }}},
     Idioma{"en",
            {{
@@ -156,6 +209,8 @@ constinit const std::array<Idioma, 5> IDIOMAS{{
                {"sobre", "About"},
                {"sair", "Exit"},
                {"sobre_txt", Juntar<SOBRE_EN_TEXTO, ENDERECO_PROJETO>::valor},
+               {"sem_gravar", SEM_GRAVAR_EN},
+               {"sem_imagens", SEM_IMAGENS_EN},
            }}},
     Idioma{"es",
            {{
@@ -197,6 +252,8 @@ constinit const std::array<Idioma, 5> IDIOMAS{{
                {"sobre", "Acerca de"},
                {"sair", "Salir"},
                {"sobre_txt", Juntar<SOBRE_ES_TEXTO, ENDERECO_PROJETO>::valor},
+               {"sem_gravar", SEM_GRAVAR_ES},
+               {"sem_imagens", SEM_IMAGENS_ES},
            }}},
     Idioma{"fr",
            {{
@@ -238,6 +295,8 @@ constinit const std::array<Idioma, 5> IDIOMAS{{
                {"sobre", "A propos"},
                {"sair", "Quitter"},
                {"sobre_txt", Juntar<SOBRE_FR_TEXTO, ENDERECO_PROJETO>::valor},
+               {"sem_gravar", SEM_GRAVAR_FR},
+               {"sem_imagens", SEM_IMAGENS_FR},
            }}},
     Idioma{"it",
            {{
@@ -279,6 +338,8 @@ constinit const std::array<Idioma, 5> IDIOMAS{{
                {"sobre", "Informazioni"},
                {"sair", "Esci"},
                {"sobre_txt", Juntar<SOBRE_IT_TEXTO, ENDERECO_PROJETO>::valor},
+               {"sem_gravar", SEM_GRAVAR_IT},
+               {"sem_imagens", SEM_IMAGENS_IT},
            }}},
 }};
 
@@ -324,6 +385,13 @@ std::string texto_sobre(std::string_view idi) {
         r += valores[usados++];
         i = p + 2;
     }
+    return r;
+}
+
+std::string texto_com(std::string_view idi, std::string_view k, std::string_view valor) {
+    std::string r = texto(idi, k);
+    const std::size_t p = r.find("%s");
+    if (p != std::string::npos) r.replace(p, 2, valor);
     return r;
 }
 

@@ -15,7 +15,7 @@ struct TextoIdioma {
 };
 struct Idioma {
     std::string_view codigo;
-    std::array<TextoIdioma, 38> textos; // the 37 short texts and sobre_txt
+    std::array<TextoIdioma, 40> textos; // the 37 short texts, sobre_txt and the two warnings
 };
 extern const std::array<Idioma, 5> IDIOMAS;
 
@@ -25,6 +25,8 @@ bool e_codigo_idioma(std::string_view s);
 std::string texto(std::string_view idi, std::string_view k);
 // The About text of `idi` with its three placeholders filled (APP, VERSAO, PASTA_IMAGENS).
 std::string texto_sobre(std::string_view idi);
+// Text of key `k` with its one "%s" filled with `valor` (sem_gravar: the program folder).
+std::string texto_com(std::string_view idi, std::string_view k, std::string_view valor);
 
 // Primary language of a Windows LANGID (low ten bits); "en" for any other.
 std::string idioma_de_langid(unsigned langid);

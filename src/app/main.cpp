@@ -5,12 +5,20 @@
 
 #include "app/config.h"
 #include "app/constantes.h"
+#include "app/idiomas.h"
 #include "app/mascote.h"
 #include "app/programa.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
     zelvik::ativar_dpi();
+    // Without a picture decoder nothing can be shown: say so, in the system's language, before
+    // any file is written.
+    if (!zelvik::plataforma::tem_componente_de_imagens()) {
+        zelvik::plataforma::mensagem_erro(
+            zelvik::APP, zelvik::texto(zelvik::idioma_do_sistema(), "sem_imagens"));
+        return 1;
+    }
     zelvik::Config cfg;
     cfg.salvar(); // start-up save: header and every key, before any window
 

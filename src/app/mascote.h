@@ -62,6 +62,8 @@ class Mascote {
     Config& cfg;
     std::shared_ptr<plataforma::Bandeja> tray;
     bool encerrando = false;
+    // The box that says changes cannot be kept has been shown (once a run).
+    bool aviso_gravacao = false;
     const std::shared_ptr<Publicados> pub = std::make_shared<Publicados>();
     // Where each action of a tray menu lands; reset when the mascot goes (UI thread only).
     const std::shared_ptr<Mascote*> alvo_bandeja = std::make_shared<Mascote*>(this);
@@ -113,6 +115,9 @@ class Mascote {
     std::uintptr_t _hwnd();
     void aplicar_camada();
     void _manter_atras();
+    // cfg.set, and the first failure of a run said once, after the action that met it.
+    void _gravar(std::string_view chave, std::string valor);
+    void _avisar_gravacao();
     void mudar_movimento(const std::string& valor);
     void mudar_tamanho(double d);
     void tamanho_padrao();

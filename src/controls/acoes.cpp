@@ -10,15 +10,35 @@
 
 namespace zelvik {
 
+void Mascote::_gravar(std::string_view chave, std::string valor) {
+    if (cfg.set(chave, std::move(valor)) || aviso_gravacao) return;
+    aviso_gravacao = true;
+    // Posted: the action finishes first (new size shown, menus rebuilt), then the box opens.
+    plataforma::postar([alvo = alvo_bandeja] {
+        if (Mascote* m = *alvo) m->_avisar_gravacao();
+    });
+}
+
+void Mascote::_avisar_gravacao() {
+    if (encerrando) return;
+    std::string pasta;
+    try {
+        const auto u8 = cfg.caminho.parent_path().u8string();
+        pasta.assign(u8.begin(), u8.end());
+    } catch (...) {
+    }
+    plataforma::mensagem_info(root, APP, texto_com(*idi.ler(), "sem_gravar", pasta));
+}
+
 void Mascote::mudar_movimento(const std::string& valor) {
     movimento = valor;
-    cfg.set("movimento", valor);
+    _gravar("movimento", valor);
     _atualizar_bandeja();
 }
 
 void Mascote::mudar_tamanho(double d) {
     pct = std::min(std::max(pct + d, TAM_MIN_PCT), TAM_MAX_PCT);
-    cfg.set("tamanho_pct", formatar_fixo(pct, 1));
+    _gravar("tamanho_pct", formatar_fixo(pct, 1));
     _montar_imagens();
     _reposicionar();
 }
@@ -26,7 +46,7 @@ void Mascote::mudar_tamanho(double d) {
 void Mascote::tamanho_padrao() {
     const std::string texto(texto_padrao("tamanho_pct"));
     pct = *ler_numero(texto);
-    cfg.set("tamanho_pct", texto);
+    _gravar("tamanho_pct", texto);
     _montar_imagens();
     _reposicionar();
 }
@@ -34,30 +54,30 @@ void Mascote::tamanho_padrao() {
 void Mascote::mudar_velocidade(double d) {
     const double arredondada = std::round((vel + d) * 100.0) / 100.0;
     vel = std::min(std::max(arredondada, VEL_MIN), VEL_MAX);
-    cfg.set("velocidade", formatar_fixo(vel, 1));
+    _gravar("velocidade", formatar_fixo(vel, 1));
 }
 
 void Mascote::velocidade_padrao() {
     const std::string texto(texto_padrao("velocidade"));
     vel = *ler_numero(texto);
-    cfg.set("velocidade", texto);
+    _gravar("velocidade", texto);
 }
 
 void Mascote::mudar_intervalo(double valor) {
     intervalo = valor;
-    cfg.set("intervalo_min", formatar_fixo(valor, 6));
+    _gravar("intervalo_min", formatar_fixo(valor, 6));
     _atualizar_bandeja();
 }
 
 void Mascote::mudar_ordem(const std::string& valor) {
     ordem = valor;
-    cfg.set("ordem", valor);
+    _gravar("ordem", valor);
     _atualizar_bandeja();
 }
 
 void Mascote::mudar_espelho(std::optional<bool> valor) {
     espelhar = valor ? *valor : !espelhar;
-    cfg.set("espelhamento", espelhar ? "sim" : "nao");
+    _gravar("espelhamento", espelhar ? "sim" : "nao");
     _mostrar();
     _atualizar_bandeja();
 }
@@ -66,26 +86,26 @@ void Mascote::mudar_monitor(const std::string& valor) {
     if (valor == "preso") {
         const Retangulo area = area_util(x + larg / 2.0, y + alt / 2.0);
         preso = area;
-        cfg.set("monitor", "preso");
-        cfg.set("monitor_id", escrever_monitor_id(area));
+        _gravar("monitor", "preso");
+        _gravar("monitor_id", escrever_monitor_id(area));
     } else {
         preso = std::nullopt;
-        cfg.set("monitor", "todos");
-        cfg.set("monitor_id", "");
+        _gravar("monitor", "todos");
+        _gravar("monitor_id", "");
     }
     _atualizar_bandeja();
 }
 
 void Mascote::mudar_camada(const std::string& valor) {
     camada = valor;
-    cfg.set("camada", valor);
+    _gravar("camada", valor);
     aplicar_camada();
     _atualizar_bandeja();
 }
 
 void Mascote::mudar_idioma(const std::string& valor) {
     idi = valor;
-    cfg.set("idioma", valor);
+    _gravar("idioma", valor);
     _refazer_menu();
     _atualizar_bandeja();
 }

@@ -40,6 +40,14 @@ std::optional<unsigned> idioma_interface();
 // False on any failure; a failure never leaves `destino` damaged.
 bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados);
 
+// Whether the picture decoder can be used at all (WIC on Windows; always on Linux). Asked first
+// thing in main, before any file is written.
+bool tem_componente_de_imagens();
+// A fatal message before the toolkit exists: one line on standard error (on Windows also on the
+// console the program was started from, if any) and, on Windows, a box of the system's own,
+// since a program started from Explorer has no console. Returns when the box is dismissed.
+void mensagem_erro(std::string_view titulo, std::string_view texto);
+
 // ---- PNG decoding: thread-safe, bounded ---------------------------------------------------------
 
 // Bytes this process could still allocate: the smaller of the memory the system has available

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/idiomas.h"
+
 #include "apoio_mascote.h"
 
 using namespace zelvik;
@@ -147,4 +149,88 @@ TEST_F(Ciclo, ManterCamadaACada1200msForaDoArrasto) {
     m->mudar_camada("frente");
     teste::avancar(1200);
     EXPECT_EQ(voltas.back(), false);
+}
+
+// What keeps config.ini from being written: the platform's write refused, or a directory or a
+// dangling link in its place (the store then never writes). A read-only folder is the real
+// writer's to find, and is tried end to end.
+enum class Impedimento { escrita_recusada, diretorio, link_pendente };
+
+class AvisoDeGravacao : public Ciclo, public testing::WithParamInterface<Impedimento> {};
+
+TEST_P(AvisoDeGravacao, UmaCaixaNaPrimeiraMudancaENuncaMais) {
+    const Impedimento imp = GetParam();
+    if (imp == Impedimento::link_pendente && plataforma::WINDOWS)
+        GTEST_SKIP() << "no symbolic links for a test under Wine";
+    imagens();
+    switch (imp) {
+    case Impedimento::escrita_recusada:
+        ini("idioma = fr\r\nmovimento = parado\r\n");
+        teste::definir_falha_gravacao(true);
+        break;
+    case Impedimento::diretorio:
+        fs::create_directory(pasta / ARQ_CONFIG);
+        break;
+    case Impedimento::link_pendente:
+        fs::create_symlink(pasta / "nada" / "config.ini", pasta / ARQ_CONFIG);
+        break;
+    }
+    comecar();
+    // The start-up save failed too, but nothing was changed: nothing is said.
+    teste::avancar(5000);
+    EXPECT_TRUE(teste::mensagens().empty());
+
+    std::string idi = "fr";
+    if (imp == Impedimento::escrita_recusada) {
+        ASSERT_TRUE(escolher_popup({1, 0})); // Larger
+        EXPECT_DOUBLE_EQ(m->pct, 20.5);      // in force all the same
+        EXPECT_EQ(visto().alt, altura_alvo({0, 0, 1920, 1040}, 20.5, ALT_MAX));
+    } else {
+        idi = "it";
+        m->mudar_idioma(idi); // the box speaks the language just chosen
+    }
+    EXPECT_TRUE(teste::mensagens().empty()) << "the box waits for the action to finish";
+    teste::rodar_postados();
+    ASSERT_EQ(teste::mensagens().size(), 1u);
+    EXPECT_EQ(teste::mensagens()[0].titulo, "Zelvik");
+    const auto u8 = pasta.u8string();
+    const std::string nome_pasta(u8.begin(), u8.end());
+    EXPECT_EQ(teste::mensagens()[0].texto, texto_com(idi, "sem_gravar", nome_pasta));
+    EXPECT_NE(teste::mensagens()[0].texto.find(nome_pasta), std::string::npos);
+
+    // Every later change takes effect and says nothing more: menu, tray, two-key monitor lock.
+    const double vel = m->vel;
+    ASSERT_TRUE(escolher_popup({2, 0})); // Faster
+    ASSERT_TRUE(escolher_bandeja({2, 0}));
+    m->mudar_monitor("preso");
+    m->mudar_monitor("todos");
+    teste::avancar(2000);
+    EXPECT_DOUBLE_EQ(m->vel, vel + 2 * PASSO_VEL);
+    EXPECT_EQ(teste::mensagens().size(), 1u);
+    teste::definir_falha_gravacao(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Impedimentos, AvisoDeGravacao,
+                         testing::Values(Impedimento::escrita_recusada, Impedimento::diretorio,
+                                         Impedimento::link_pendente));
+
+TEST_F(Ciclo, GravacaoQueFuncionaNaoAvisa) {
+    imagens();
+    comecar();
+    ASSERT_TRUE(escolher_popup({1, 0}));
+    ASSERT_TRUE(escolher_bandeja({2, 0}));
+    teste::avancar(1000);
+    EXPECT_TRUE(teste::mensagens().empty());
+    EXPECT_EQ(no_arquivo("tamanho_pct"), "20.5");
+}
+
+TEST_F(Ciclo, AvisoNaoAbreDepoisDeSair) {
+    imagens();
+    comecar();
+    teste::definir_falha_gravacao(true);
+    m->mudar_velocidade(+PASSO_VEL);
+    m->sair();
+    teste::rodar_postados();
+    EXPECT_TRUE(teste::mensagens().empty());
+    teste::definir_falha_gravacao(false);
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "app/config.h"
+#include "platform/reescrita.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -84,6 +87,71 @@ TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
     fs::remove_all(pasta, ec);
 }
 
+// A file we may write in a folder we may not is rewritten in place, alternately longer and
+// shorter: killed at any moment, the file reads as one whole version, never with a tail of the
+// old one read as settings.
+TEST(GravacaoAtomica, MortoNoMeioDaReescritaNoLugar) {
+    std::random_device rd;
+    const fs::path pasta =
+        fs::temp_directory_path() / ("zelvik_kill_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(pasta);
+    const fs::path arq = pasta / "config.ini";
+    auto versao = [&](unsigned long i) {
+        Config c(pasta / "nada.ini");
+        c.cp.garantir("zelvik").definir("tamanho_pct", i % 2 ? "30.0" : "20.0");
+        // The longer version ends in key lines: any tail of it left behind would read as keys.
+        if (i % 2)
+            for (int k = 0; k < 40; ++k)
+                c.cp.garantir("zelvik").definir("extra_" + std::to_string(k), "valor");
+        return c.cp;
+    };
+    {
+        Config inicial(arq);
+        inicial.cp = versao(1);
+        ASSERT_TRUE(inicial.salvar());
+    }
+    fs::permissions(arq, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(pasta, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string curto = escrever_ini(versao(0)), longo = escrever_ini(versao(1));
+    ASSERT_LT(curto.size() + 600, longo.size());
+
+    std::mt19937 g(7);
+    std::uniform_int_distribution<int> espera_us(0, 6000);
+    int vistos_curto = 0, acolchoados = 0;
+    for (int rodada = 0; rodada < 200; ++rodada) {
+        const pid_t filho = ::fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            Config cfg(arq);
+            for (unsigned long i = 0;; ++i) {
+                cfg.cp = versao(i);
+                cfg.salvar();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(espera_us(g)));
+        ::kill(filho, SIGKILL);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFSIGNALED(estado));
+
+        const std::string agora = ler(arq);
+        // Read back and written again, it is exactly one version: no key from an old tail.
+        Documento d;
+        ler_ini(agora, d);
+        const std::string relido = escrever_ini(d);
+        ASSERT_TRUE(relido == curto || relido == longo) << "round " << rodada << "\n" << agora;
+        ASSERT_TRUE(agora.starts_with(relido)) << "round " << rodada;
+        vistos_curto += relido == curto;
+        acolchoados += agora.size() > relido.size();
+    }
+    EXPECT_GT(vistos_curto, 0) << "the writer never got to write";
+    std::printf("in-place kills: %d short versions seen, %d caught padded\n", vistos_curto,
+                acolchoados);
+    std::error_code ec;
+    fs::permissions(pasta, fs::perms::owner_all, ec);
+    fs::remove_all(pasta, ec);
+}
+
 #else
 
 TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
@@ -91,5 +159,27 @@ TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
 }
 
 #endif
+
+TEST(Acolchoamento, LeComoOTextoNovoEmQualquerTamanho) {
+    const std::string novo = escrever_ini(Config("nada.ini").cp);
+    for (const std::size_t antigo :
+         {std::size_t{0}, novo.size() - 1, novo.size(), novo.size() + 1, novo.size() + 2,
+          novo.size() + 79, novo.size() + 80, novo.size() + 81, novo.size() + 5000}) {
+        const std::string r = plataforma::acolchoar(novo, antigo);
+        EXPECT_EQ(r.size(), std::max(novo.size(), antigo)) << antigo;
+        EXPECT_TRUE(r.starts_with(novo)) << antigo;
+        Documento d;
+        ler_ini(r, d);
+        EXPECT_EQ(escrever_ini(d), novo) << antigo;
+    }
+    // Text without a final line break: the padding still stands on lines of its own.
+    const std::string r = plataforma::acolchoar("[zelvik]\r\nvelocidade = 3.0", 200);
+    EXPECT_EQ(r.size(), 200u);
+    Documento d;
+    ler_ini(r, d);
+    ASSERT_NE(d.achar("zelvik"), nullptr);
+    ASSERT_NE(d.achar("zelvik")->achar("velocidade"), nullptr);
+    EXPECT_EQ(*d.achar("zelvik")->achar("velocidade"), "3.0");
+}
 
 } // namespace

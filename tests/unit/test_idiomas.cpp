@@ -64,10 +64,12 @@ const std::vector<std::string> CHAVES = {
     "sobre",
     "sair",
     "sobre_txt",
+    "sem_gravar",
+    "sem_imagens",
 };
 
 TEST(Idiomas, TabelaCompleta) {
-    ASSERT_EQ(CHAVES.size(), 38u);
+    ASSERT_EQ(CHAVES.size(), 40u);
     ASSERT_EQ(IDIOMAS.size(), 5u);
     const char* ordem[] = {"pt", "en", "es", "fr", "it"};
     for (std::size_t i = 0; i < 5; ++i) {

@@ -141,25 +141,112 @@ class Wine(CasoE2E):
         p.escolher((11, "Return"))  # Exit
         self.assertEqual(p.terminar(20), 0)
 
-    def test_without_the_imaging_component_it_says_so_and_stops(self):
+    def test_without_the_imaging_component_it_says_so_in_a_box_and_stops(self):
+        """Started with no console to hear it, the program says it in a box (and on the error
+        stream it was given), in the system's language; closed, it ends with status 1 having
+        written nothing."""
         sobreposicoes = os.environ.get("WINEDLLOVERRIDES", "")
         p = self.programa(ambiente={
             "WINEDLLOVERRIDES": (sobreposicoes + ";" if sobreposicoes else "") + "windowscodecs=d"})
         p.iniciar(esperar=False)
+
+        def caixas():
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zelvik$"],
+                               env=self.tela.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, timeout=30)
+            return r.stdout.split()
         try:
-            _, erro = p.proc.communicate(timeout=60)
+            caixa = self.esperar(caixas, limite=60, msg="the box")
+            self.assertEqual(len(caixa), 1, "one box, no mascot window")
+            x, y, w, h = p._geometria_de(caixa[0])
+            self.assertGreater(w, 200, "too narrow for a message box")
+            self.assertIsNone(p.proc.poll(), "ended before the box was closed")
+            self.assertEqual(os.listdir(p.pasta), ["zelvik.exe"], "a file was written")
+            # Closed with its one button, by the keyboard, until the program has ended.
+            fim = time.time() + 30
+            while p.proc.poll() is None and time.time() < fim:
+                ids = caixas()
+                if ids:
+                    p.xdo("windowfocus", ids[0].decode())
+                    p.teclas("Return")
+                time.sleep(0.3)
+            _, erro = p.proc.communicate(timeout=30)
         except subprocess.TimeoutExpired:
             p.matar()
             self.fail("the program did not stop")
         self.assertEqual(p.proc.returncode, 1)
         linhas = [l for l in erro.decode("utf-8").splitlines() if l.startswith("zelvik:")]
         self.assertEqual(len(linhas), 1, erro)
-        self.assertIn("biblioteca de imagens", linhas[0])
+        self.assertIn("Windows Imaging Component", linhas[0])  # LANG=en_US: English
         self.assertIn("windowscodecs", linhas[0])
         self.assertEqual(os.listdir(p.pasta), ["zelvik.exe"], "a file was written")
-        r = subprocess.run(["xdotool", "search", "--name", "^Zelvik$"], env=self.tela.env,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
-        self.assertEqual(r.stdout, b"", "a window was made")
+        self.assertEqual(caixas(), [], "a window is left")
+
+    def janelas_zelvik(self):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zelvik$"],
+                           env=self.tela.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           timeout=30)
+        return set(r.stdout.split())
+
+    def um_aviso(self, p):
+        """Larger twice and Slower: the first change opens one box, the others say nothing,
+        and each is in force."""
+        p.iniciar()
+        self.esperar(lambda: p.geometria()[2:] == (168, 192), limite=10, msg="sprite size")
+        base = self.janelas_zelvik()
+        time.sleep(1.0)
+        self.assertEqual(self.janelas_zelvik(), base, "a box at start-up")
+        p.escolher((2, "Right"), (0, "Return"))  # Size > Larger
+        caixa = self.esperar(lambda: self.janelas_zelvik() - base, limite=15, msg="the box")
+        self.assertEqual(len(caixa), 1)
+        self.esperar(lambda: p.geometria()[3] == 213, msg="the change in force")
+        fim = time.time() + 20
+        while self.janelas_zelvik() - base and time.time() < fim:
+            p.xdo("windowfocus", sorted(caixa)[0].decode())
+            p.teclas("Return")
+            time.sleep(0.3)
+        self.assertEqual(self.janelas_zelvik() - base, set(), "the box did not close")
+        p.escolher((2, "Right"), (0, "Return"))
+        self.esperar(lambda: p.geometria()[3] == 234, msg="the second change in force")
+        p.escolher((3, "Right"), (1, "Return"))  # Speed > Slower
+        time.sleep(1.5)
+        self.assertEqual(self.janelas_zelvik() - base, set(), "a second box")
+        p.escolher((11, "Return"))  # Exit
+        self.assertEqual(p.terminar(20), 0)
+
+    def test_a_directory_in_place_of_config_ini_is_said_once(self):
+        p = self.programa()
+        os.mkdir(p.caminho_config)
+        self.um_aviso(p)
+        self.assertEqual(sorted(os.listdir(p.pasta)), ["config.ini", "zelvik.exe"])
+        self.assertEqual(os.listdir(p.caminho_config), [])
+
+    def test_a_read_only_program_folder_is_said_once(self):
+        p = self.programa()
+        # Root writes through any mode: a read-only mount of the folder stops root too.
+        montado = False
+        if os.geteuid() == 0:
+            r = subprocess.run(["mount", "--bind", p.pasta, p.pasta], stderr=subprocess.PIPE,
+                               timeout=30)
+            montado = r.returncode == 0
+            if montado:
+                r = subprocess.run(["mount", "-o", "remount,ro,bind", p.pasta],
+                                   stderr=subprocess.PIPE, timeout=30)
+            if r.returncode != 0:
+                if montado:
+                    subprocess.run(["umount", p.pasta], timeout=30)
+                self.skipTest("cannot make a read-only mount here: " + r.stderr.decode())
+        else:
+            os.chmod(p.pasta, 0o555)
+        try:
+            self.um_aviso(p)
+            self.assertEqual(os.listdir(p.pasta), ["zelvik.exe"])
+        finally:
+            p.matar()
+            if montado:
+                subprocess.run(["umount", "-l", p.pasta], timeout=30)
+            else:
+                os.chmod(p.pasta, 0o755)
 
     def test_the_window_icon_is_the_programs_own_unless_zelvik_ico_is_there(self):
         with open(ICO, "rb") as f:

@@ -16,6 +16,8 @@ const void* const todas[] = {
     reinterpret_cast<const void*>(&plataforma::ativar_dpi),
     reinterpret_cast<const void*>(&plataforma::idioma_interface),
     reinterpret_cast<const void*>(&plataforma::gravar_atomico),
+    reinterpret_cast<const void*>(&plataforma::tem_componente_de_imagens),
+    reinterpret_cast<const void*>(&plataforma::mensagem_erro),
     reinterpret_cast<const void*>(
         static_cast<std::optional<Imagem> (*)(const std::filesystem::path&)>(
             &plataforma::decodificar_png)),

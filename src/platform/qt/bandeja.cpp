@@ -37,6 +37,8 @@ struct Bandeja {
 namespace bandeja {
 namespace {
 
+constexpr int ESPERA_PARADA_MS = 100;
+
 // ---- is there a session bus? -----------------------------------------------------------------
 // Runs before main and before Qt exists, so it only opens and closes a socket to the address:
 // no D-Bus handshake, nothing left behind on the bus.
@@ -379,8 +381,10 @@ void parar_bandeja(Bandeja& b) {
     std::unique_lock t(e->m);
     e->parar = true;
     if (e->servidor) QMetaObject::invokeMethod(e->servidor, "sair_do_laco", Qt::QueuedConnection);
-    // Bounded: a stuck bus must not hold up the program's exit.
-    e->cv.wait_for(t, std::chrono::seconds(2),
+    // Bounded and short: a healthy bus lets the thread go within a few milliseconds. One stuck on
+    // a frozen bus is left behind; it holds only its own state, and executar ends the process
+    // without waiting for it (bandeja_presa).
+    e->cv.wait_for(t, std::chrono::milliseconds(bandeja::ESPERA_PARADA_MS),
                    [&] { return e->fase != bandeja::Estado::Fase::rodando; });
 }
 

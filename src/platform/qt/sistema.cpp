@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/reescrita.h"
 #include "platform/temporario.h"
 
 namespace zelvik::plataforma {
@@ -39,6 +41,21 @@ void ativar_dpi() {
 
 std::optional<unsigned> idioma_interface() {
     return std::nullopt;
+}
+
+bool tem_componente_de_imagens() {
+    return true; // libpng is linked in
+}
+
+void mensagem_erro(std::string_view, std::string_view texto) {
+    std::string linha = "zelvik: ";
+    for (const char c : texto)
+        if (c != '\n')
+            linha += c;
+        else if (!linha.ends_with(' '))
+            linha += ' ';
+    linha += '\n';
+    std::fputs(linha.c_str(), stderr);
 }
 
 namespace {
@@ -78,19 +95,30 @@ std::uint64_t aleatorio_temporario() {
 
 // Rewrites a file in place, whole and flushed: for a file we may write in a folder we may not,
 // or one whose owner a replacement could not keep. The room is reserved first, so that a full
-// disk fails before any old byte is overwritten.
-bool reescrever(const char* alvo, std::string_view dados) {
+// disk fails before any old byte is overwritten; a shorter text is padded to the old length
+// before the cut (reescrita.h), so that a kill at any point leaves the new settings.
+bool reescrever(const char* alvo, std::string_view novos) {
     const int fd = ::open(alvo, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const auto tamanho = static_cast<off_t>(dados.size());
+    const auto tamanho = static_cast<off_t>(novos.size());
+    std::string acolchoado;
+    if (ok) {
+        try {
+            acolchoado = acolchoar(novos, static_cast<std::uintmax_t>(st.st_size));
+        } catch (...) {
+            ok = false;
+        }
+    }
+    std::string_view dados = acolchoado;
     if (ok && tamanho > st.st_size) {
         const int e = ::posix_fallocate(fd, 0, tamanho);
         ok = e == 0 || e == EOPNOTSUPP || e == ENOSYS;
     }
+    const auto total = static_cast<off_t>(dados.size());
     while (ok && !dados.empty()) {
-        const off_t em = tamanho - static_cast<off_t>(dados.size());
+        const off_t em = total - static_cast<off_t>(dados.size());
         const ssize_t n = ::pwrite(fd, dados.data(), dados.size(), em);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
@@ -98,6 +126,8 @@ bool reescrever(const char* alvo, std::string_view dados) {
         else
             dados.remove_prefix(static_cast<std::size_t>(n));
     }
+    // Padded, the file already reads as the new text; the cut only drops the comment lines.
+    if (ok && total > tamanho) ok = ::fdatasync(fd) == 0;
     if (ok) ok = ::ftruncate(fd, tamanho) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;

@@ -215,7 +215,9 @@ void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
 // probed off the UI thread while the application object is made, and the bridge is set up right
 // after, before any window exists: as usual when the bus answered within the bound, else pointed
 // by AT_SPI_BUS_ADDRESS at an address that fails at once, so that it never asks the bus at all.
-constexpr int SONDA_MS = 500;
+// A healthy bus answers within a millisecond or two; the bound is what a frozen one costs the
+// start-up.
+constexpr int SONDA_MS = 120;
 constexpr const char* SEM_ACESSIBILIDADE = "unix:path=/dev/null/zelvik-sem-acessibilidade";
 
 struct Sonda {
@@ -254,7 +256,7 @@ void preparar_acessibilidade(const std::shared_ptr<Sonda>& sonda) {
     bool responde = false;
     {
         std::unique_lock t(sonda->m);
-        sonda->cv.wait_for(t, std::chrono::milliseconds(SONDA_MS + 100),
+        sonda->cv.wait_for(t, std::chrono::milliseconds(SONDA_MS + 30),
                            [&] { return sonda->pronta; });
         responde = sonda->pronta && sonda->responde;
     }

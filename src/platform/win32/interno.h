@@ -66,6 +66,10 @@ struct Modal {
 // Called from the mascot window procedure when a Janela is created or destroyed.
 void janela_criada();
 void janela_destruida();
+// Whether a mascot window lives to hear display and work-area changes (toolkit.cpp).
+bool ha_janela_ouvindo();
+// The monitor list is enumerated again at the next ask (telas.cpp).
+void invalidar_monitores();
 
 // Menus (menu.cpp). Builds a pop-up HMENU from the tree, asking every mark now. `comandos[i]`
 // is the item behind command id i + 1. The caller destroys the HMENU.

@@ -146,6 +146,12 @@ LRESULT CALLBACK proc_janela(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
+    case WM_DISPLAYCHANGE:
+        win32::invalidar_monitores();
+        break;
+    case WM_SETTINGCHANGE:
+        if (wp == SPI_SETWORKAREA) win32::invalidar_monitores();
+        break;
     case WM_DESTROY:
         if (j) win32::janela_destruida();
         break;

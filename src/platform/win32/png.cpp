@@ -3,9 +3,9 @@
 // disk files and read into memory only up to the end of the picture's data; WIC decodes those
 // bytes.
 //
-// WIC is the one facility the program cannot do without: while the program loads, before main,
-// a factory is made once; when that fails the program says so on standard error and exits 1,
-// before any file is written or any window made.
+// WIC is the one facility the program cannot do without: main makes a factory once, first of
+// all; when that fails the program says so (mensagem_erro) and exits 1, before any file is
+// written.
 
 #include <algorithm>
 #include <climits>
@@ -214,18 +214,27 @@ void escrever_erro(std::string_view utf8) {
     }
 }
 
-struct SondaImagens {
-    SondaImagens() {
-        if (ha_componente_de_imagens()) return;
-        escrever_erro("zelvik: a biblioteca de imagens do Windows (WIC, windowscodecs.dll) não "
-                      "foi encontrada; instale-a com: sfc /scannow (no Wine: winetricks "
-                      "windowscodecs)\r\n");
-        ExitProcess(1);
-    }
-};
-const SondaImagens sonda;
-
 } // namespace
+
+bool tem_componente_de_imagens() {
+    return ha_componente_de_imagens();
+}
+
+void mensagem_erro(std::string_view titulo, std::string_view texto) {
+    // One line for a console, then the box: started from Explorer there is no console at all.
+    std::string linha = "zelvik: ";
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] != '\n')
+            linha += texto[i];
+        else if (!linha.ends_with(' '))
+            linha += ' ';
+    }
+    linha += "\r\n";
+    escrever_erro(linha);
+    const std::wstring t = win32::largo(titulo), x = win32::largo(texto);
+    MessageBoxW(nullptr, x.c_str(), t.c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST | MB_TASKMODAL);
+}
 
 std::uint64_t memoria_disponivel() {
     // One caller at a time: Wine's implementation keeps its figures in shared state, and calls

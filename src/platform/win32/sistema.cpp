@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "platform/reescrita.h"
 #include "platform/temporario.h"
 #include "platform/win32/interno.h"
 
@@ -133,18 +134,30 @@ bool escrever_tudo(HANDLE h, std::string_view dados) {
 
 // Rewrites an existing file in place, whole and flushed, for a folder where no temporary file
 // can be made. The room is reserved first, so that a full disk fails before any old byte is
-// overwritten.
-bool reescrever(const std::wstring& alvo, std::string_view dados) {
+// overwritten; a shorter text is padded to the old length before the cut (reescrita.h), so that
+// a kill at any point leaves the new settings.
+bool reescrever(const std::wstring& alvo, std::string_view novos) {
     HANDLE h = CreateFileW(alvo.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER tam{}, tamanho{}, zero{};
-    tamanho.QuadPart = static_cast<LONGLONG>(dados.size());
+    tamanho.QuadPart = static_cast<LONGLONG>(novos.size());
     bool ok = GetFileSizeEx(h, &tam) != 0;
+    std::string acolchoado;
+    if (ok) {
+        try {
+            acolchoado = acolchoar(novos, static_cast<std::uintmax_t>(tam.QuadPart));
+        } catch (...) {
+            ok = false;
+        }
+    }
     if (ok && tamanho.QuadPart > tam.QuadPart)
         ok = SetFilePointerEx(h, tamanho, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-    if (ok) ok = SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && escrever_tudo(h, dados);
-    if (ok) ok = SetEndOfFile(h) && FlushFileBuffers(h);
+    if (ok) ok = SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && escrever_tudo(h, acolchoado);
+    // Padded, the file already reads as the new text; the cut only drops the comment lines.
+    if (ok && acolchoado.size() > novos.size()) ok = FlushFileBuffers(h) != 0;
+    if (ok) ok = SetFilePointerEx(h, tamanho, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    if (ok) ok = FlushFileBuffers(h) != 0;
     if (!CloseHandle(h)) ok = false;
     return ok;
 }

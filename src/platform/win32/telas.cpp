@@ -51,14 +51,31 @@ BOOL CALLBACK juntar_monitor(HMONITOR mon, HDC, LPRECT, LPARAM dados) {
     return TRUE;
 }
 
+// The monitors as last enumerated (UI thread). Enumerating costs the system several calls a
+// monitor, and the motion loop asks every frame, so the list is kept until the mascot window
+// hears that the displays or a work area changed (WM_DISPLAYCHANGE, WM_SETTINGCHANGE with
+// SPI_SETWORKAREA), or until no window is there to hear it.
+std::vector<zelvik::Monitor> g_monitores;
+bool g_monitores_validos = false;
+
 } // namespace
 
+namespace win32 {
+
+void invalidar_monitores() {
+    g_monitores_validos = false;
+}
+
+} // namespace win32
+
 const std::vector<zelvik::Monitor>& monitores() {
-    // Reused between calls (UI thread): the capacity stays.
-    static std::vector<zelvik::Monitor> v;
-    v.clear();
-    EnumDisplayMonitors(nullptr, nullptr, juntar_monitor, reinterpret_cast<LPARAM>(&v));
-    return v;
+    if (!g_monitores_validos || !win32::ha_janela_ouvindo()) {
+        g_monitores.clear();
+        EnumDisplayMonitors(nullptr, nullptr, juntar_monitor,
+                            reinterpret_cast<LPARAM>(&g_monitores));
+        g_monitores_validos = !g_monitores.empty();
+    }
+    return g_monitores;
 }
 
 std::pair<int, int> tamanho_tela() {

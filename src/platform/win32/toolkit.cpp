@@ -3,7 +3,8 @@
 // SetTimer ticks at the system clock's ~15.6 ms, which turns a 33 ms frame into ~46 ms, so timers
 // keep their own deadline heap on the performance counter and the loop sleeps in
 // MsgWaitForMultipleObjectsEx until the next deadline, woken precisely by a high-resolution
-// waitable timer where the system has one.
+// waitable timer where the system has one. Inside a modal loop a pacer thread keeps the same
+// deadlines (Ritmo below).
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,7 @@ namespace zelvik::plataforma {
 namespace {
 
 constexpr UINT MSG_POSTADO = WM_APP + 1;
+constexpr UINT MSG_VENCIDO = WM_APP + 2; // the pacer: a deadline has come during a modal loop
 constexpr UINT_PTR ID_TIMER_MODAL = 1;
 constexpr wchar_t CLASSE_MENSAGENS[] = L"ZelvikMensagens";
 
@@ -44,6 +46,19 @@ int janelas_vivas = 0;
 int modais = 0;
 std::atomic<DWORD> thread_ui{0}; // read by agendar and Modal from any thread
 std::atomic<HWND> mensagens{nullptr};
+
+// Modal loops (menus, message boxes) pump messages themselves, so our wait never runs there.
+// A pacer thread stands in for it: it sleeps on a precise timer until the next deadline, which
+// the UI thread publishes, and posts MSG_VENCIDO, which the modal loop dispatches like any post.
+// A coarse SetTimer (USER_TIMER_MINIMUM, ~10-16 ms late) is the fallback when it cannot start.
+constexpr std::int64_t SEM_PRAZO = INT64_MAX;
+struct Ritmo {
+    std::atomic<std::int64_t> prazo{SEM_PRAZO}; // next deadline, or SEM_PRAZO
+    std::atomic<bool> ligado{false};
+    HANDLE aviso = nullptr; // auto-reset: the deadline changed or the pacer must end
+    HANDLE fio = nullptr;
+};
+Ritmo ritmo;
 
 std::int64_t agora() {
     LARGE_INTEGER t;
@@ -74,6 +89,8 @@ void rodar_vencidos() {
     }
 }
 
+void publicar_prazo();
+
 LRESULT CALLBACK proc_mensagens(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case MSG_POSTADO: {
@@ -83,6 +100,10 @@ LRESULT CALLBACK proc_mensagens(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_TIMER:
         if (wp == ID_TIMER_MODAL) rodar_vencidos();
+        return 0;
+    case MSG_VENCIDO:
+        rodar_vencidos();
+        publicar_prazo();
         return 0;
     case WM_NCDESTROY: {
         HWND esperado = h;
@@ -118,6 +139,70 @@ void esperar_proximo() {
                                 MWMO_INPUTAVAILABLE);
 }
 
+// The deadline the pacer waits for (UI thread; while a modal loop runs).
+void publicar_prazo() {
+    if (!ritmo.ligado.load()) return;
+    ritmo.prazo.store(prazos.empty() ? SEM_PRAZO : prazos.front().quando);
+    SetEvent(ritmo.aviso);
+}
+
+DWORD WINAPI marcar_ritmo(void*) {
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                          TIMER_ALL_ACCESS);
+    if (!timer) timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    while (ritmo.ligado.load()) {
+        const std::int64_t q = ritmo.prazo.load();
+        HANDLE h[2] = {ritmo.aviso, timer};
+        DWORD n = 1, espera = INFINITE;
+        if (q != SEM_PRAZO) {
+            const std::int64_t falta = q - agora();
+            if (falta > 0) {
+                LARGE_INTEGER due;
+                due.QuadPart = -converter(std::min(falta, 60 * frequencia()), 10'000'000);
+                if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
+                    n = 2;
+                else
+                    espera = static_cast<DWORD>(converter(falta, 1000));
+            } else {
+                espera = 0;
+            }
+        }
+        const DWORD r = WaitForMultipleObjects(n, h, FALSE, espera);
+        if (r == WAIT_OBJECT_0) continue; // a new deadline, or the end
+        if (ritmo.prazo.load() != q || agora() < q) continue;
+        // Due: one post, then nothing until the UI thread has run it and published the next.
+        std::int64_t esperado = q;
+        if (ritmo.prazo.compare_exchange_strong(esperado, SEM_PRAZO))
+            PostMessageW(mensagens.load(), MSG_VENCIDO, 0, 0);
+    }
+    if (timer) CloseHandle(timer);
+    return 0;
+}
+
+bool ligar_ritmo() {
+    if (!ritmo.aviso) ritmo.aviso = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!ritmo.aviso) return false;
+    ritmo.ligado.store(true);
+    ritmo.prazo.store(SEM_PRAZO);
+    ritmo.fio = CreateThread(nullptr, 64 * 1024, marcar_ritmo, nullptr,
+                             STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!ritmo.fio) {
+        ritmo.ligado.store(false);
+        return false;
+    }
+    publicar_prazo();
+    return true;
+}
+
+void desligar_ritmo() {
+    if (!ritmo.fio) return;
+    ritmo.ligado.store(false);
+    SetEvent(ritmo.aviso);
+    WaitForSingleObject(ritmo.fio, INFINITE); // it only ever waits on the event or the timer
+    CloseHandle(ritmo.fio);
+    ritmo.fio = nullptr;
+}
+
 } // namespace
 
 namespace win32 {
@@ -133,16 +218,25 @@ bool registrar_classes() {
 }
 
 Modal::Modal() : ativo(thread_ui.load() != 0 && GetCurrentThreadId() == thread_ui.load()) {
-    if (ativo && modais++ == 0 && mensagens.load())
+    if (ativo && modais++ == 0 && mensagens.load() && !ligar_ritmo())
         SetTimer(mensagens.load(), ID_TIMER_MODAL, USER_TIMER_MINIMUM, nullptr);
 }
 
 Modal::~Modal() {
-    if (ativo && --modais == 0 && mensagens.load()) KillTimer(mensagens.load(), ID_TIMER_MODAL);
+    if (ativo && --modais == 0 && mensagens.load()) {
+        if (ritmo.fio)
+            desligar_ritmo();
+        else
+            KillTimer(mensagens.load(), ID_TIMER_MODAL);
+    }
 }
 
 void janela_criada() {
     ++janelas_vivas;
+}
+
+bool ha_janela_ouvindo() {
+    return janelas_vivas > 0;
 }
 
 void janela_destruida() {
@@ -220,6 +314,7 @@ void agendar(int ms, std::function<void()> f) {
                           static_cast<std::int64_t>(ms) % 1000 * frequencia() / 1000;
     prazos.push_back(Prazo{quando, proxima_ordem++, std::move(f)});
     std::push_heap(prazos.begin(), prazos.end(), MaisCedo{});
+    if (ritmo.ligado.load() && prazos.front().ordem == proxima_ordem - 1) publicar_prazo();
 }
 
 bool postar(std::function<void()> f) {
