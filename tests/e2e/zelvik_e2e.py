@@ -10,6 +10,16 @@ import time
 import unittest
 
 BIN = os.environ.get("ZELVIK_BIN", "")
+# Under CI the setup script has installed every tool the tests use: one missing is a failure.
+EM_CI = os.environ.get("CI", "").lower() == "true"
+
+
+def sem_ferramenta(motivo):
+    """The exception for a test whose tool (or program under test) is missing: a skip, or under
+    CI=true a failure."""
+    if EM_CI:
+        return AssertionError(motivo + " (CI=true: scripts/setup.sh installs it)")
+    return unittest.SkipTest(motivo)
 CHAVE = (255, 0, 254)
 
 # config.ini as the program writes it on a first start (CR LF, no BOM).
@@ -446,7 +456,7 @@ class CasoE2E(unittest.TestCase):
 
     def setUp(self):
         if not BIN or not os.path.exists(BIN):
-            self.skipTest("ZELVIK_BIN not set")
+            raise sem_ferramenta("ZELVIK_BIN not set")
         self.tela = Tela(self.LARGURA, self.ALTURA, self.AREA)
         self.programas = []
 
