@@ -31,10 +31,13 @@ class NoChao(CasoE2E):
                                             monitor_id="100,0,700,1040"))
         p.iniciar()
 
+        def passos_de(ev):  # within each stretch of watching
+            xs = [e[2] if e[0] == "c" else None for e in ev if e[0] in ("c", "t")]
+            return [b - a for a, b in zip(xs, xs[1:]) if a is not None and b is not None]
+
         def visto(ev):
-            xs = [e[2] for e in ev if e[0] == "c"]
-            passos = [b - a for a, b in zip(xs, xs[1:])]
-            return len(xs) > 80 and any(d > 0 for d in passos) and any(d < 0 for d in passos)
+            passos = passos_de(ev)
+            return len(passos) > 80 and any(d > 0 for d in passos) and any(d < 0 for d in passos)
         # Watched until it has turned both ways, however slowly the frames come; frames are
         # never faster than one each 33 ms.
         ev, segundos = observar_ate(self.tela, p.janela_id, visto)
@@ -42,7 +45,7 @@ class NoChao(CasoE2E):
         self.assertGreater(len(movs), 80)
         self.assertLessEqual(len(movs) / segundos, 31.0)
         xs = [e[2] for e in movs]
-        passos = [b - a for a, b in zip(xs, xs[1:])]
+        passos = passos_de(ev)
         # Every frame moves 6 pixels, except the frames that meet an edge.
         normais = [d for d in passos if abs(d) == 6]
         self.assertGreater(len(normais), len(passos) * 0.8)
@@ -120,8 +123,9 @@ class Troca(CasoE2E):
         print("switch rate at 24 FPS: %.2f per second" % taxa)
         self.assertGreaterEqual(len(trocas), 100)
         self.assertLess(taxa, 24.8)
-        larguras = [e[4] for e in trocas]
-        self.assertTrue(all(a != b for a, b in zip(larguras, larguras[1:])))
+        # Within a stretch of watching, every switch changes the width.
+        larguras = [e[4] if e[0] == "c" else None for e in ev if e[0] in ("c", "t")]
+        self.assertTrue(all(a != b for a, b in zip(larguras, larguras[1:]) if a and b))
 
     def test_no_switching_at_zero(self):
         p = self.programa(config=config_com(movimento="parado", intervalo_min="0"),

@@ -519,10 +519,13 @@ def observar(tela, janela_id, segundos):
 def observar_ate(tela, janela_id, pronto, limite=90.0, trecho=2.0):
     """Events of the window (as observar) watched in stretches of `trecho` seconds until
     pronto(events) holds or `limite` seconds have passed: (events, seconds watched). Times
-    restart with each stretch. However slowly a busy machine runs the frames, enough of them
-    are seen."""
+    restart with each stretch, and each stretch but the first starts with ('t',): what came
+    between two stretches is not seen. However slowly a busy machine runs the frames, enough
+    of them are seen."""
     eventos, visto = [], 0.0
     while visto < limite:
+        if eventos:
+            eventos.append(("t",))
         eventos += observar(tela, janela_id, trecho)
         visto += trecho
         if pronto(eventos):
