@@ -266,7 +266,9 @@ void ler_ini(std::string_view texto, Documento& doc) {
         } else {
             chave_pos = chaves.size();
             idx.emplace(std::string(chave), chave_pos);
-            chaves.emplace_back(std::string(chave), std::string(valor));
+            // `chave` views `baixa` when the key was lowered: that copy is handed over whole.
+            chaves.emplace_back(baixa.empty() ? std::string(chave) : std::move(baixa),
+                                std::string(valor));
         }
         chave_secao = secao;
     }
