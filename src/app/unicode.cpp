@@ -246,6 +246,13 @@ std::size_t codificar_um(char32_t c, char* p) {
 } // namespace
 
 std::string minusculas_utf8(std::string_view s) {
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string r(s);
+        for (char& c : r)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return r;
+    }
     // A capital sigma's form depends on its neighbours: that rare text takes the code-point path.
     if (s.find("\xCE\xA3") != std::string_view::npos) {
         std::u32string baixo;
