@@ -9,7 +9,7 @@
 #   - the libFuzzer targets, each run for a few seconds over its seeds;
 #   - the Windows cross build with its tests under Wine, on one wineserver kept for the stage
 #     (the zip to hand out among them).
-# Ends with "N passed, N failed"; exits non-zero on any failure.
+# Ends with "N passed, N failed, N skipped"; exits non-zero on any failure.
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$raiz"
@@ -19,6 +19,7 @@ nucleos=$(nproc)
 falhas=0
 aprovados=0
 reprovados=0
+pulados=0
 mkdir -p build
 inicio_geral=$SECONDS
 
@@ -38,11 +39,15 @@ rodar_ctest() { # dir, ctest args...
     local linha
     linha=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$saida" | tail -1)
     if [ -n "$linha" ]; then
-        local total falhou
+        local total falhou pulou
         total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$linha")
         falhou=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$linha")
-        aprovados=$((aprovados + total - falhou))
+        # Skipped tests count in CTest's total and are listed under "did not run".
+        pulou=$(sed -n '/^The following tests did not run:/,/^$/p' "$saida" |
+            grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$')
+        aprovados=$((aprovados + total - falhou - pulou))
         reprovados=$((reprovados + falhou))
+        pulados=$((pulados + pulou))
     fi
     rm -f "$saida"
     [ "$rc" -eq 0 ] || falhas=$((falhas + 1))
@@ -182,5 +187,5 @@ else
 fi
 
 echo "== done in $((SECONDS - inicio_geral)) s"
-echo "$aprovados passed, $reprovados failed"
+echo "$aprovados passed, $reprovados failed, $pulados skipped"
 [ "$falhas" -eq 0 ]

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <system_error>
@@ -124,6 +125,48 @@ struct HashTexto {
 };
 using Indice = std::unordered_map<std::string, std::size_t, HashTexto, std::equal_to<>>;
 
+// Finds line breaks ("\r" or "\n") from left to right with memchr, remembering the next of
+// each kind, so that a text is scanned once whatever its mix of line ends. (find_first_of with
+// a set of two tests every byte against the set, one call per byte.)
+class Quebras {
+  public:
+    explicit Quebras(std::string_view t) : t_(t) {}
+    // The first line break at or after `de`, or the text's size; `de` never goes back.
+    std::size_t proxima(std::size_t de) {
+        if (!visto_ || cr_ < de) cr_ = achar(de, '\r');
+        if (!visto_ || lf_ < de) lf_ = achar(de, '\n');
+        visto_ = true;
+        return std::min(cr_, lf_);
+    }
+
+  private:
+    std::size_t achar(std::size_t de, char c) const {
+        if (de >= t_.size()) return t_.size();
+        const void* p = std::memchr(t_.data() + de, c, t_.size() - de);
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - t_.data()) : t_.size();
+    }
+    std::string_view t_;
+    std::size_t cr_ = 0, lf_ = 0; // the next of each kind, once `visto_`
+    bool visto_ = false;
+};
+
+// Plain ASCII without capitals: its own lower case.
+bool minuscula_ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+    return true;
+}
+
+// The first "=" or ":" of a line, or npos.
+std::size_t separador(std::string_view linha) {
+    const void* ig = std::memchr(linha.data(), '=', linha.size());
+    const std::size_t ate =
+        ig ? static_cast<std::size_t>(static_cast<const char*>(ig) - linha.data()) : linha.size();
+    const void* dp = std::memchr(linha.data(), ':', ate);
+    if (dp) return static_cast<std::size_t>(static_cast<const char*>(dp) - linha.data());
+    return ig ? ate : std::string_view::npos;
+}
+
 } // namespace
 
 std::string_view aparar(std::string_view s) {
@@ -159,9 +202,9 @@ void ler_ini(std::string_view texto, Documento& doc) {
 
     std::size_t pos = 0;
     const std::size_t n = texto.size();
+    Quebras quebras(texto);
     while (pos < n) {
-        std::size_t fim = texto.find_first_of("\r\n", pos);
-        if (fim == std::string_view::npos) fim = n;
+        const std::size_t fim = quebras.proxima(pos);
         const std::string_view linha = texto.substr(pos, fim - pos);
         pos = fim + 1;
         if (fim + 1 < n && texto[fim] == '\r' && texto[fim + 1] == '\n') ++pos;
@@ -199,9 +242,12 @@ void ler_ini(std::string_view texto, Documento& doc) {
             }
         }
 
-        const std::size_t sep = linha.find_first_of("=:");
+        const std::size_t sep = separador(linha);
         if (sep == std::string_view::npos) continue; // fits no rule
-        std::string chave = minusculas(aparar(linha.substr(0, sep)));
+        // Most keys are lower case already: they are looked up as they stand, with no copy.
+        std::string_view chave = aparar(linha.substr(0, sep));
+        std::string baixa;
+        if (!minuscula_ascii(chave)) chave = baixa = minusculas(chave);
         // An empty key could not be written back without turning into a continuation line.
         if (chave.empty()) continue;
         const std::string_view valor = aparar(linha.substr(sep + 1));
@@ -219,8 +265,10 @@ void ler_ini(std::string_view texto, Documento& doc) {
             chave_pos = it->second;
         } else {
             chave_pos = chaves.size();
-            idx.emplace(chave, chave_pos);
-            chaves.emplace_back(std::move(chave), std::string(valor));
+            idx.emplace(std::string(chave), chave_pos);
+            // `chave` views `baixa` when the key was lowered: that copy is handed over whole.
+            chaves.emplace_back(baixa.empty() ? std::string(chave) : std::move(baixa),
+                                std::string(valor));
         }
         chave_secao = secao;
     }
@@ -234,10 +282,11 @@ void escrever_chave(std::string& s, std::string_view chave, std::string_view val
     s += chave;
     s += " = ";
     // Any line break in a value becomes CR LF and a tab, which reads back as a continuation.
+    Quebras quebras(valor);
     std::size_t i = 0;
     while (i < valor.size()) {
-        const std::size_t q = valor.find_first_of("\r\n", i);
-        if (q == std::string_view::npos) {
+        const std::size_t q = quebras.proxima(i);
+        if (q == valor.size()) {
             s += valor.substr(i);
             break;
         }
@@ -252,15 +301,12 @@ void escrever_chave(std::string& s, std::string_view chave, std::string_view val
 // Bytes escrever_chave writes for one key, without writing it.
 std::size_t tamanho_chave(std::string_view chave, std::string_view valor) {
     std::size_t n = chave.size() + 3 + valor.size() + 2;
-    for (std::size_t i = 0; i < valor.size(); ++i) {
-        if (valor[i] == '\n') {
-            n += 2; // "\n" -> "\r\n\t"
-        } else if (valor[i] == '\r') {
-            if (i + 1 < valor.size() && valor[i + 1] == '\n')
-                ++i, n += 1; // "\r\n" -> "\r\n\t"
-            else
-                n += 2;
-        }
+    Quebras quebras(valor);
+    for (std::size_t i = quebras.proxima(0); i < valor.size(); i = quebras.proxima(i + 1)) {
+        if (valor[i] == '\r' && i + 1 < valor.size() && valor[i + 1] == '\n')
+            ++i, n += 1; // "\r\n" -> "\r\n\t"
+        else
+            n += 2; // "\n" or "\r" -> "\r\n\t"
     }
     return n;
 }

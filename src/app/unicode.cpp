@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace zelvik {
 
@@ -67,11 +68,6 @@ char32_t sigma_minuscula(std::u32string_view t, std::size_t i) {
         return km == 1 ? SIGMA : SIGMA_FINAL;
     }
     return SIGMA_FINAL;
-}
-
-bool ascii_puro(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool branco_ascii(unsigned char b) {
@@ -168,16 +164,170 @@ bool e_branco(char32_t c) {
     return false;
 }
 
+namespace {
+
+// One-to-one lower-case mappings in two levels, looked up in constant time: for each block of
+// 256 code points the page that maps it (0: the block has no mapping, every code point stays).
+// About two dozen blocks have mappings.
+constexpr std::size_t BLOCOS = 0x110000 / 256;
+
+// The table is sorted, so the blocks it touches come one after the other.
+constexpr std::size_t contar_paginas() {
+    std::size_t n = 1; // page 0, never used
+    std::size_t ultimo = BLOCOS;
+    for (const Minuscula& x : MINUSCULAS)
+        if (x.de >> 8 != ultimo) ultimo = x.de >> 8, ++n;
+    return n;
+}
+constexpr std::size_t PAGINAS = contar_paginas();
+static_assert(PAGINAS <= 256, "a page number fits one byte");
+
+struct Mapeamento {
+    unsigned char pagina[BLOCOS];
+    char32_t paginas[PAGINAS][256];
+};
+
+const Mapeamento& mapeamento() {
+    static const Mapeamento m = [] {
+        Mapeamento r{};
+        std::size_t usadas = 1;
+        for (const Minuscula& x : MINUSCULAS) {
+            const std::size_t b = x.de >> 8;
+            if (!r.pagina[b]) {
+                r.pagina[b] = static_cast<unsigned char>(usadas);
+                for (std::size_t k = 0; k < 256; ++k)
+                    r.paginas[usadas][k] = static_cast<char32_t>(b * 256 + k);
+                ++usadas;
+            }
+            r.paginas[r.pagina[b]][x.de & 0xFF] = x.para;
+        }
+        return r;
+    }();
+    return m;
+}
+
+static_assert(std::size(MINUSCULAS_MULTIPLAS) == 1, "minusculas_utf8 tests for the one entry");
+
+// The lower case of `c` outside the final-sigma rule, into `para`; the count of code points.
+std::size_t minuscula_de(char32_t c, const Mapeamento& m, char32_t para[2]) {
+    for (const auto& x : MINUSCULAS_MULTIPLAS)
+        if (x.de == c) {
+            std::copy(x.para, x.para + x.n, para);
+            return x.n;
+        }
+    const unsigned char pg = m.pagina[c >> 8]; // c <= U+10FFFF: a well-formed sequence
+    para[0] = pg ? m.paginas[pg][c & 0xFF] : c;
+    return 1;
+}
+
+std::size_t codificar_um(char32_t c, char* p) {
+    if (c < 0x80) {
+        p[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        p[0] = static_cast<char>(0xC0 | (c >> 6));
+        p[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        p[0] = static_cast<char>(0xE0 | (c >> 12));
+        p[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        p[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    p[0] = static_cast<char>(0xF0 | (c >> 18));
+    p[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    p[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    p[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+} // namespace
+
 std::string minusculas_utf8(std::string_view s) {
-    if (ascii_puro(s)) {
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::string r(s);
         for (char& c : r)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return r;
     }
-    std::u32string baixo;
-    minusculas_u32(decodificar_utf8(s, true), baixo);
-    return codificar_utf8(baixo);
+    // A capital sigma's form depends on its neighbours: that rare text takes the code-point path.
+    if (s.find("\xCE\xA3") != std::string_view::npos) {
+        std::u32string baixo;
+        minusculas_u32(decodificar_utf8(s, true), baixo);
+        return codificar_utf8(baixo);
+    }
+    // Otherwise one pass over the bytes, each sequence mapped on its own, in chunks of a buffer.
+    // The loop works on raw pointers, with the two-byte forms (Latin, Greek, Cyrillic...) and
+    // their one-to-one mappings inline, so that it stays cheap in unoptimised builds too.
+    const Mapeamento& m = mapeamento();
+    std::string r;
+    r.reserve(s.size() + s.size() / 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    char buf[4096];
+    char* o = buf;
+    char* const cheio = buf + sizeof buf - 16; // room for one mapping, at most 8 bytes
+    std::size_t i = 0;
+    while (i < n) {
+        if (o > cheio) {
+            r.append(buf, static_cast<std::size_t>(o - buf));
+            o = buf;
+        }
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b - 'A' < 26u ? b + 32 : b);
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        std::size_t q = 0;
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            c = static_cast<char32_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
+            q = 2;
+        } else if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < n &&
+                   (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            // Three-byte forms that can be neither overlong nor surrogates.
+            c = static_cast<char32_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 |
+                                      (p[i + 2] & 0x3F));
+            q = 3;
+        } else {
+            q = ler_sequencia(s, i, c);
+            if (!q) { // not UTF-8: the byte stays
+                *o++ = static_cast<char>(b);
+                ++i;
+                continue;
+            }
+        }
+        i += q;
+        const unsigned char pg = m.pagina[c >> 8];
+        if (pg && c != MINUSCULAS_MULTIPLAS[0].de) {
+            const char32_t l = m.paginas[pg][c & 0xFF];
+            if (l < 0x80) {
+                *o++ = static_cast<char>(l);
+            } else if (l < 0x800) {
+                o[0] = static_cast<char>(0xC0 | (l >> 6));
+                o[1] = static_cast<char>(0x80 | (l & 0x3F));
+                o += 2;
+            } else if (l < 0x10000) {
+                o[0] = static_cast<char>(0xE0 | (l >> 12));
+                o[1] = static_cast<char>(0x80 | ((l >> 6) & 0x3F));
+                o[2] = static_cast<char>(0x80 | (l & 0x3F));
+                o += 3;
+            } else {
+                o += codificar_um(l, o);
+            }
+            continue;
+        }
+        char32_t para[2];
+        const std::size_t k = minuscula_de(c, m, para);
+        for (std::size_t j = 0; j < k; ++j)
+            o += codificar_um(para[j], o);
+    }
+    r.append(buf, static_cast<std::size_t>(o - buf));
+    return r;
 }
 
 std::size_t brancos_iniciais(std::string_view s, std::size_t& cps) {

@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from zelvik_e2e import Barramento, CasoE2E, config_com, pixel
+from zelvik_e2e import Barramento, CasoE2E, config_com, pixel, sem_ferramenta
 
 FUNDO = (0x40, 0x60, 0xA0)  # the desktop's colour
 COBERTA = "#30C030"
@@ -111,7 +111,7 @@ class Ambiente(CasoE2E):
     def setUp(self):
         faltam = [p for p in self.PROGRAMAS if not shutil.which(p)]
         if faltam:
-            self.skipTest("not installed: " + " ".join(faltam))
+            raise sem_ferramenta("not installed: " + " ".join(faltam))
         super().setUp()
         self.addCleanup(self.tela.fechar)
         self.bus = Barramento(self.ATIVACAO)

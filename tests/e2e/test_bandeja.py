@@ -81,7 +81,7 @@ class Bandeja(CasoE2E):
         p.iniciar()
         time.sleep(1.0)  # no watcher yet: the icon waits
         for _ in range(3):  # every run of the panel takes the watcher's name anew
-            rc, linhas = hospedeiro(self.bus, "serve", limite=3)
+            rc, linhas = hospedeiro(self.bus, "serve", limite=10)
             self.assertTrue(any(l.startswith("registered ") for l in linhas), linhas)
 
     def test_no_icon_when_switched_off(self):

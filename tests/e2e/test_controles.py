@@ -134,21 +134,21 @@ class Menu(CasoE2E):
     def test_about_box_opens_and_the_mascot_walks_on(self):
         p = self.programa()
         p.iniciar()
-        base = p.janelas()
-        cx, cy = p.centro()
-        p.clique_direito(cx, cy)
-        self.esperar(lambda: len(p.janelas()) > len(base), msg="menu")
+        base = p._abrir_popup()
         time.sleep(0.1)
         p.teclas(*(["Down"] * 10), "Return")  # About
         caixa = self.esperar(lambda: [w for w in p.janelas() - base
                                       if "Zelvik" in p.tela.x(["xprop", "-id", w, "WM_NAME"])],
-                             msg="About box")
+                             limite=30.0, msg="About box")
         x1 = p.geometria()[0]
-        time.sleep(0.5)
-        self.assertNotEqual(p.geometria()[0], x1, "the mascot stood still under the About box")
-        p.xdo("windowfocus", caixa[0].decode())
-        p.teclas("Return")
-        self.esperar(lambda: p.janelas() == base, msg="About box closed")
+        self.esperar(lambda: p.geometria()[0] != x1, limite=30.0,
+                     msg="the mascot walking under the About box")
+        # Return until the box is gone: the focus can come after the first key.
+        fim = time.time() + 60.0
+        while p.janelas() != base and time.time() < fim:
+            p.xdo("windowfocus", caixa[0].decode(), "sleep", "0.1", "key", "Return")
+            p._ate(lambda: p.janelas() == base, limite=2.0)
+        self.assertEqual(p.janelas(), base, "the About box did not close")
         self.assertIsNone(p.proc.poll())
 
     def test_exit_and_escape_end_with_status_zero(self):
@@ -158,12 +158,7 @@ class Menu(CasoE2E):
         self.assertEqual(p.terminar(), 0)
         self.assertEqual(p.config(), config_com(velocidade="3.5"))
         p.iniciar()
-        cx, cy = p.centro()
-        p.xdo("mousemove", cx, cy)
-        p.xdo("click", 1)
-        time.sleep(0.2)
-        p.teclas("Escape")
-        self.assertEqual(p.terminar(), 0)
+        self.assertEqual(p.sair_com_escape(), 0)
         self.assertEqual(p.config(), config_com(velocidade="3.5"))
 
     def test_reload_picks_up_the_folder(self):
@@ -207,13 +202,17 @@ class Ponteiro(CasoE2E):
         alvo_y = 1040 - 100 - h
         self.arrastar(p, de, (400 + de[0] - x, alvo_y + de[1] - y))
         p.escolher(*PAUSA)
-        time.sleep(0.2)
+        # Watched until it has walked both ways (a turn), however slowly the frames come.
         ys = set()
-        xs = []
-        for _ in range(40):
+        xs = [p.geometria()[0]]
+        fim = time.time() + 90.0
+        while time.time() < fim:
             gx, gy, _, _ = p.geometria()
             ys.add(gy)
             xs.append(gx)
+            passos = [b - a for a, b in zip(xs, xs[1:])]
+            if any(d > 0 for d in passos) and any(d < 0 for d in passos):
+                break
             time.sleep(0.1)
         self.assertEqual(ys, {alvo_y})
         passos = [b - a for a, b in zip(xs, xs[1:])]
@@ -225,8 +224,8 @@ class Ponteiro(CasoE2E):
         x, y, w, h = p.geometria()
         de = p.ponto_opaco(da_direita=True)
         self.arrastar(p, de, (300, 300))
-        time.sleep(0.2)
-        self.assertEqual(p.geometria()[:2], (300 - (de[0] - x), 300 - (de[1] - y)))
+        alvo = (300 - (de[0] - x), 300 - (de[1] - y))
+        self.esperar(lambda: p.geometria()[:2] == alvo, limite=20.0, msg="dropped at %s" % (alvo,))
         # A drop below the floor: the walk returns to the floor.
         self.arrastar(p, p.ponto_opaco(), (300, 1000))
         time.sleep(0.2)

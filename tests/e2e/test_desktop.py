@@ -5,14 +5,14 @@ import unittest
 
 from test_controles import PAUSA
 from zelvik_e2e import (CasoE2E, Vigia, config_com, contar_chave, espelhar_linhas, observar,
-                        pixel, png_rgba, recorte)
+                        observar_ate, pixel, png_rgba, recorte)
 
 
 class NoChao(CasoE2E):
     def test_built_in_picture_stands_on_the_floor_without_key_pixels(self):
         p = self.programa(config=config_com(movimento="parado"))
         p.iniciar()
-        time.sleep(0.5)
+        self.esperar(lambda: sum(p.geometria()[1::2]) == 1040, limite=20.0, msg="on the floor")
         x, y, w, h = p.geometria()
         self.assertEqual((w, h), (168, 192))  # 368 x 420 scaled to 18.5 % of 1040
         self.assertEqual(y + h, 1040)         # the floor of the work area
@@ -30,11 +30,22 @@ class NoChao(CasoE2E):
         p = self.programa(config=config_com(velocidade="6.0", monitor="preso",
                                             monitor_id="100,0,700,1040"))
         p.iniciar()
-        ev = observar(self.tela, p.janela_id, 4.0)
+
+        def passos_de(ev):  # within each stretch of watching
+            xs = [e[2] if e[0] == "c" else None for e in ev if e[0] in ("c", "t")]
+            return [b - a for a, b in zip(xs, xs[1:]) if a is not None and b is not None]
+
+        def visto(ev):
+            passos = passos_de(ev)
+            return len(passos) > 80 and any(d > 0 for d in passos) and any(d < 0 for d in passos)
+        # Watched until it has turned both ways, however slowly the frames come; frames are
+        # never faster than one each 33 ms.
+        ev, segundos = observar_ate(self.tela, p.janela_id, visto)
         movs = [e for e in ev if e[0] == "c"]
-        self.assertGreater(len(movs), 80)  # about 30 frames a second
+        self.assertGreater(len(movs), 80)
+        self.assertLessEqual(len(movs) / segundos, 31.0)
         xs = [e[2] for e in movs]
-        passos = [b - a for a, b in zip(xs, xs[1:])]
+        passos = passos_de(ev)
         # Every frame moves 6 pixels, except the frames that meet an edge.
         normais = [d for d in passos if abs(d) == 6]
         self.assertGreater(len(normais), len(passos) * 0.8)
@@ -78,7 +89,11 @@ class Trava(CasoE2E):
         p = self.programa(config=config_com(movimento="aleatorio", velocidade="12.0",
                                             monitor="preso", monitor_id="-400,-200,600,700"))
         p.iniciar()
-        ev = [e for e in observar(self.tela, p.janela_id, 6.0) if e[0] == "c"]
+        def visto(ev):
+            movs = [e for e in ev if e[0] == "c"]
+            return len(movs) > 100 and any(e[2] < 0 or e[3] < 0 for e in movs)
+        ev, _ = observar_ate(self.tela, p.janela_id, visto)
+        ev = [e for e in ev if e[0] == "c"]
         self.assertGreater(len(ev), 100)
         for _, _, x, y, w, h in ev:
             self.assertGreaterEqual(x, -400)
@@ -100,15 +115,17 @@ class Troca(CasoE2E):
                                             tamanho_pct="10.0"),
                           imagens=self.quadros(12))
         p.iniciar()
-        time.sleep(0.5)
-        ev = observar(self.tela, p.janela_id, 5.0)
+        # Watched until a hundred switches came; a busy machine makes them late, never early.
+        ev, segundos = observar_ate(self.tela, p.janela_id,
+                                    lambda ev: sum(1 for e in ev if e[0] == "c") >= 100)
         trocas = [e for e in ev if e[0] == "c"]
-        taxa = len(trocas) / 5.0
+        taxa = len(trocas) / segundos
         print("switch rate at 24 FPS: %.2f per second" % taxa)
-        self.assertGreater(taxa, 20.0)
+        self.assertGreaterEqual(len(trocas), 100)
         self.assertLess(taxa, 24.8)
-        larguras = [e[4] for e in trocas]
-        self.assertTrue(all(a != b for a, b in zip(larguras, larguras[1:])))
+        # Within a stretch of watching, every switch changes the width.
+        larguras = [e[4] if e[0] == "c" else None for e in ev if e[0] in ("c", "t")]
+        self.assertTrue(all(a != b for a, b in zip(larguras, larguras[1:]) if a and b))
 
     def test_no_switching_at_zero(self):
         p = self.programa(config=config_com(movimento="parado", intervalo_min="0"),

@@ -114,6 +114,14 @@ class ImagensHostis(CasoE2E):
         self.assertLess(primeiro, 15.0)
         p.matar()
 
+    def vistas(self, p):
+        """The colours of the window's on-screen pixels (every seventh column); {None} when
+        none is on the screen."""
+        x, y, w, h = p.geometria()
+        cap = self.tela.captura()
+        return {pixel(cap, x + i, y + j) for j in range(h)
+                for i in range(max(0, -x), min(w, self.LARGURA - x), 7)} or {None}
+
     def verificar_visivel(self, p, cores):
         """Every on-screen pixel of the window is one of `cores`; returns the ones seen."""
         x, y, w, h = p.geometria()
@@ -146,8 +154,11 @@ class ImagensHostis(CasoE2E):
         q.esperar_janela(limite=60)
         # 655 440 x 80 shrinks to 32766 x 4.
         self.esperar(lambda: q.geometria()[2:] == (32766, 4), limite=10, msg="the strip's size")
-        time.sleep(0.3)
-        vistas = self.verificar_visivel(q, {vermelho, verde})
+        # Painted once its on-screen pixels are the strip's colours only (the part on the
+        # screen may show one of them); then every pixel is checked.
+        cores = {vermelho, verde}
+        self.esperar(lambda: self.vistas(q) <= cores, limite=30, msg="the strip painted")
+        vistas = self.verificar_visivel(q, cores)
         self.assertTrue(vistas)
         self.assertIsNone(q.proc.poll())
 

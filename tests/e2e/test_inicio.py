@@ -31,11 +31,7 @@ class Inicio(CasoE2E):
         p.esperar_janela()
         self.assertEqual(p.config(), arquivo_ini())
         self.assertFalse(os.path.exists(os.path.join(p.outro_cwd, "config.ini")))
-        p.xdo("mousemove", *p.centro())
-        p.xdo("click", 1)
-        time.sleep(0.2)
-        p.teclas("Escape")
-        self.assertEqual(p.terminar(), 0)
+        self.assertEqual(p.sair_com_escape(), 0)
         self.assertEqual(p.config(), arquivo_ini())
 
     def test_startup_save_keeps_bad_values_and_extra_keys(self):
@@ -49,14 +45,12 @@ class Inicio(CasoE2E):
             extra_secoes=[("other", [("a", "1")])])
         self.assertEqual(p.config(), esperado)
         # abc falls back to the default height; Vertical reads as the vertical mode.
-        _, y1, _, h = p.geometria()
+        x1, y1, _, h = p.geometria()
         self.assertEqual(h, 192)
-        time.sleep(0.5)
-        _, y2, _, _ = p.geometria()
-        x_antes = p.geometria()[0]
-        time.sleep(0.3)
-        self.assertEqual(p.geometria()[0], x_antes)  # vertical mode: x never moves
-        self.assertNotEqual(y2, y1, "not walking up and down")  # and it is not standing still
+        # It is not standing still: it walks up and down, and x never moves.
+        self.esperar(lambda: p.geometria()[1] != y1, limite=30.0, msg="walking up and down")
+        self.esperar(lambda: abs(p.geometria()[1] - y1) > 20, limite=30.0, msg="a longer walk")
+        self.assertEqual(p.geometria()[0], x1)
         p.matar()
 
     def test_read_only_config_is_left_alone(self):

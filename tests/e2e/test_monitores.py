@@ -5,7 +5,7 @@ with a 40 px panel at the bottom of the tall one published as its own work area
 import time
 import unittest
 
-from zelvik_e2e import CasoE2E, config_com, observar
+from zelvik_e2e import CasoE2E, config_com, observar, observar_ate
 
 
 CURTO_X = 1920  # where the short monitor begins
@@ -58,7 +58,9 @@ class DoisMonitores(CasoE2E):
         p.iniciar()
         self.tela.x(["xprop", "-root", "-f", "_GTK_WORKAREAS_D0", "32c", "-set",
                      "_GTK_WORKAREAS_D0", "0, 0, 1920, 1000, 1920, 0, 1280, 690"])
-        time.sleep(0.5)
+        # The change is seen once the mascot stands on one of the new floors.
+        self.esperar(lambda: sum(p.geometria()[1::2]) in (1000, 690), limite=30.0,
+                     msg="the new work areas followed")
         # A walk from the far edge of one monitor onto the other takes up to about 10 s at this
         # speed; watch until both monitors were walked on, within a bound.
         pisos = {}
@@ -73,7 +75,9 @@ class DoisMonitores(CasoE2E):
         p = self.programa(config=config_com(movimento="aleatorio", velocidade="12.0",
                                             monitor="preso", monitor_id=" 1920, 0 ,3200,720"))
         p.iniciar()
-        ev = [e for e in observar(self.tela, p.janela_id, 6.0) if e[0] == "c"]
+        ev, _ = observar_ate(self.tela, p.janela_id,
+                             lambda ev: sum(e[0] == "c" for e in ev) > 100)
+        ev = [e for e in ev if e[0] == "c"]
         self.assertGreater(len(ev), 100)
         for e in ev:
             _, _, x, y, w, h = e

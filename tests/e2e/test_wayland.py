@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from zelvik_e2e import BIN, CHAVE, Programa, config_com, ler_ppm, png_rgba
+from zelvik_e2e import BIN, CHAVE, Programa, config_com, ler_ppm, png_rgba, sem_ferramenta
 
 FUNDO = (0x30, 0x70, 0xA0)  # the compositor's background
 LARGURA, ALTURA = 1280, 720
@@ -111,7 +111,7 @@ class Weston(Compositor):
 
     def iniciar(self):
         if not shutil.which("weston") or not shutil.which("weston-screenshooter"):
-            raise unittest.SkipTest("weston is not installed")
+            raise sem_ferramenta("weston is not installed")
         ini = os.path.join(self.dir, "weston.ini")
         with open(ini, "w") as f:
             f.write("[core]\nxwayland=true\nidle-time=0\n"
@@ -161,7 +161,7 @@ class Sway(Compositor):
 
     def iniciar(self):
         if not shutil.which("sway") or not shutil.which("grim"):
-            raise unittest.SkipTest("sway or grim is not installed")
+            raise sem_ferramenta("sway or grim is not installed")
         prefixo = []
         if os.getuid() == 0:
             try:
@@ -260,7 +260,7 @@ class NoCompositor:
 
     def setUp(self):
         if not BIN or not os.path.exists(BIN):
-            self.skipTest("ZELVIK_BIN not set")
+            raise sem_ferramenta("ZELVIK_BIN not set")
         self.programas = []
         self.tela = None
         self.tela = self.COMPOSITOR()
@@ -362,7 +362,7 @@ class SemX(unittest.TestCase):
 
     def test_one_clear_line_and_status_1(self):
         if not BIN or not os.path.exists(BIN):
-            self.skipTest("ZELVIK_BIN not set")
+            raise sem_ferramenta("ZELVIK_BIN not set")
         raiz = tempfile.mkdtemp(prefix="zelvik-semx-")
         try:
             pasta = os.path.join(raiz, "programa")

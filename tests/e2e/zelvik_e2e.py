@@ -10,6 +10,16 @@ import time
 import unittest
 
 BIN = os.environ.get("ZELVIK_BIN", "")
+# Under CI the setup script has installed every tool the tests use: one missing is a failure.
+EM_CI = os.environ.get("CI", "").lower() == "true"
+
+
+def sem_ferramenta(motivo):
+    """The exception for a test whose tool (or program under test) is missing: a skip, or under
+    CI=true a failure."""
+    if EM_CI:
+        return AssertionError(motivo + " (CI=true: scripts/setup.sh installs it)")
+    return unittest.SkipTest(motivo)
 CHAVE = (255, 0, 254)
 
 # config.ini as the program writes it on a first start (CR LF, no BOM).
@@ -314,52 +324,70 @@ class Programa:
                 self.teclas(*(["Down"] * baixos), fim, pausa=0.15)
             time.sleep(0.5)
             return
-        for _ in range(3):
-            base = self.janelas()
-            cx, cy = self.centro()
-            self.clique_direito(cx, cy)
-            if not self._ate(lambda: len(self.janelas()) > len(base)):
-                continue
-            time.sleep(0.1)
-            for baixos, fim in passos:
-                self.teclas(*(["Down"] * baixos))
-                antes = len(self.janelas())
-                self.teclas(fim)
-                if fim == "Right":
-                    self._ate(lambda: len(self.janelas()) > antes)
-                    time.sleep(0.1)
-            self._ate(lambda: len(self.janelas()) <= len(base))
-            time.sleep(0.2)
-            return
+        base = self._abrir_popup()
+        time.sleep(0.1)
+        for baixos, fim in passos:
+            self.teclas(*(["Down"] * baixos))
+            antes = len(self.janelas())
+            self.teclas(fim)
+            if fim == "Right":
+                self._ate(lambda: len(self.janelas()) > antes, limite=8.0)
+                time.sleep(0.1)
+        self._ate(lambda: len(self.janelas()) <= len(base), limite=8.0)
+        time.sleep(0.2)
+
+    def _abrir_popup(self, limite=60.0):
+        """Right-clicks the mascot until its pop-up menu shows, within `limite` seconds; returns
+        the program's windows from before. A walking mascot can slip from under the pointer
+        between reading its place and the click on a busy machine: each try reads the place
+        anew, in one xdotool command moves and clicks, and aims at the part of the mascot that
+        stays under the pointer longest (ahead of the walk); a menu that shows late counts."""
+        base = self.janelas()
+        fim = time.time() + limite
+        while time.time() < fim:
+            x, y, w, h = self.geometria()
+            agora = self.geometria()[0]
+            adiante = w // 2 if agora == x else (2 * w // 3 if agora > x else w // 3)
+            self.xdo("mousemove", agora + adiante, y + h // 2, "sleep", "0.05", "click", 3)
+            if self._ate(lambda: len(self.janelas()) > len(base), limite=8.0):
+                return base
         raise AssertionError("the pop-up menu did not open")
+
+    def sair_com_escape(self, limite=60.0):
+        """Clicks the mascot (which gives it the keyboard) and presses Escape until the program
+        ends, within `limite` seconds: on a busy machine the key can come before the focus.
+        Returns the exit status."""
+        fim = time.time() + limite
+        while time.time() < fim and self.proc.poll() is None:
+            try:
+                cx, cy = self.centro()
+            except (AssertionError, KeyError, ValueError, subprocess.CalledProcessError):
+                break  # ended (or its window went) meanwhile
+            self.xdo("mousemove", cx, cy, "click", 1, "sleep", "0.2", "key", "Escape")
+            self._ate(lambda: self.proc.poll() is not None, limite=3.0)
+        return self.terminar()
 
     def abrir_menu(self, *passos):
         """Opens the pop-up at the mascot's centre and, with the keyboard, the submenus of
         `passos` ((downs, 'Right') per level), waiting for each to show. Leaves them open and the
         pointer off every menu; returns the geometry of the last menu opened."""
-        for _ in range(3):
-            base = self.janelas()
-            cx, cy = self.centro()
-            self.clique_direito(cx, cy)
-            if not self._ate(lambda: self.janelas() - base, limite=8.0):
-                continue
-            ultima = sorted(self.janelas() - base)[-1]
-            self.mover_ponteiro(self.tela.largura - 3, 2)
-            time.sleep(0.1)
-            for baixos, tecla in passos:
-                antes = self.janelas()
-                self.teclas(*(["Down"] * baixos), tecla)
-                if not self._ate(lambda: self.janelas() - antes, limite=8.0):
-                    raise AssertionError("a submenu did not open")
-                ultima = sorted(self.janelas() - antes)[-1]
-            self.menus_base = base
-            fim = time.time() + 8.0
-            while time.time() < fim:
-                geo = self._estavel(ultima)
-                if geo:
-                    return geo
-            raise AssertionError("the menu did not settle")
-        raise AssertionError("the pop-up menu did not open")
+        base = self._abrir_popup()
+        ultima = sorted(self.janelas() - base)[-1]
+        self.mover_ponteiro(self.tela.largura - 3, 2)
+        time.sleep(0.1)
+        for baixos, tecla in passos:
+            antes = self.janelas()
+            self.teclas(*(["Down"] * baixos), tecla)
+            if not self._ate(lambda: self.janelas() - antes, limite=8.0):
+                raise AssertionError("a submenu did not open")
+            ultima = sorted(self.janelas() - antes)[-1]
+        self.menus_base = base
+        fim = time.time() + 8.0
+        while time.time() < fim:
+            geo = self._estavel(ultima)
+            if geo:
+                return geo
+        raise AssertionError("the menu did not settle")
 
     def ler_menu(self, *passos):
         """abrir_menu, then screenshots until the menu is painted and two in a row agree:
@@ -447,7 +475,7 @@ class CasoE2E(unittest.TestCase):
 
     def setUp(self):
         if not BIN or not os.path.exists(BIN):
-            self.skipTest("ZELVIK_BIN not set")
+            raise sem_ferramenta("ZELVIK_BIN not set")
         self.tela = Tela(self.LARGURA, self.ALTURA, self.AREA)
         self.programas = []
 
@@ -487,6 +515,23 @@ def observar(tela, janela_id, segundos):
         elif p and p[0] == "s":
             eventos.append(("s", float(p[1])))
     return eventos
+
+
+def observar_ate(tela, janela_id, pronto, limite=90.0, trecho=2.0):
+    """Events of the window (as observar) watched in stretches of `trecho` seconds until
+    pronto(events) holds or `limite` seconds have passed: (events, seconds watched). Times
+    restart with each stretch, and each stretch but the first starts with ('t',): what came
+    between two stretches is not seen. However slowly a busy machine runs the frames, enough
+    of them are seen."""
+    eventos, visto = [], 0.0
+    while visto < limite:
+        if eventos:
+            eventos.append(("t",))
+        eventos += observar(tela, janela_id, trecho)
+        visto += trecho
+        if pronto(eventos):
+            break
+    return eventos, visto
 
 
 # Columns of a pop-up menu, from its left edge: the check or radio mark, then the labels.

@@ -19,8 +19,9 @@ namespace apoio {
 
 // Runs the event loop for `ms` milliseconds.
 void esperar(int ms);
-// Runs the event loop until `pronto` holds or `limite_ms` has passed; returns `pronto()`.
-bool esperar_ate(const std::function<bool()>& pronto, int limite_ms = 3000);
+// Runs the event loop until `pronto` holds or `limite_ms` has passed; returns `pronto()`. The
+// default bound is long: a busy machine may take seconds, and a state that comes ends it early.
+bool esperar_ate(const std::function<bool()>& pronto, int limite_ms = 20000);
 // Round trip on Qt's own connection: every request it has sent has been carried out.
 void sincronizar_qt();
 // Runs xdotool with the given arguments; true on exit status 0.

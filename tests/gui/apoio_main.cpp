@@ -13,5 +13,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    // Every case skipped: CTest's SKIP_RETURN_CODE, so that the run shows it skipped.
+    const testing::UnitTest& u = *testing::UnitTest::GetInstance();
+    if (rc == 0 && u.test_to_run_count() > 0 && u.skipped_test_count() == u.test_to_run_count())
+        return 77;
+    return rc;
 }

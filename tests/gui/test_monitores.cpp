@@ -38,7 +38,7 @@ void propriedade_raiz(apoio::X& x, const char* nome, const std::vector<std::uint
 
 // Waits until our own connection has seen the change: the work areas follow it.
 bool areas_sao(const std::vector<Monitor>& esperado) {
-    return apoio::esperar_ate([&] { return monitores() == esperado; }, 5000);
+    return apoio::esperar_ate([&] { return monitores() == esperado; });
 }
 
 TEST(DoisMonitores, QtReportsBothScreens) {

@@ -5,12 +5,17 @@
 # xrandr --setmonitor; Xorg honours it, and Qt then reports two screens.) The strip below the
 # short monitor is on the screen but on no monitor. X coordinates start at 0, so no monitor can
 # lie left of or above the first one here.
-# Needs root and xserver-xorg-video-dummy; exits 77 (skipped) when Xorg cannot run.
+# Needs root and xserver-xorg-video-dummy; exits 77 (skipped) when Xorg cannot run, 1 when the
+# two are missing under CI=true.
 # Usage: xorg_dois_monitores.sh command [args...]; exits with the command's status.
 set -u
 [ "$(id -u)" -eq 0 ] || { echo "Xorg needs root here: skipped" >&2; exit 77; }
-command -v Xorg >/dev/null && [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
-    { echo "Xorg or its dummy driver missing: skipped" >&2; exit 77; }
+if ! command -v Xorg >/dev/null || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
+    # The setup script installs both: under CI their absence is a failure.
+    [ "${CI:-}" = true ] && { echo "Xorg or its dummy driver missing (CI=true)" >&2; exit 1; }
+    echo "Xorg or its dummy driver missing: skipped" >&2
+    exit 77
+fi
 dir=$(mktemp -d)
 cat >"$dir/xorg.conf" <<'CONF'
 Section "ServerFlags"

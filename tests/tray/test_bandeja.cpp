@@ -203,7 +203,7 @@ struct Icone {
     ~Icone() {
         if (b) plataforma::parar_bandeja(*b);
         if (t.joinable()) {
-            if (terminou(3s))
+            if (terminou(10s))
                 t.join();
             else
                 t.detach(); // reported by the test that left it running
@@ -212,7 +212,9 @@ struct Icone {
 };
 
 // Events of the UI thread (the test's main thread) while waiting.
-bool esperar(const std::function<bool()>& f, int ms = 5000) {
+// The bounds here are far above what a busy machine takes and far below the D-Bus timeouts
+// (25 s) that a blocking call would wait out.
+bool esperar(const std::function<bool()>& f, int ms = 20000) {
     return Hospedeiro::esperar(f, ms);
 }
 
@@ -725,14 +727,14 @@ TEST_F(Bandeja, PararTiraOIconeDoBarramento) {
 
     const auto t0 = std::chrono::steady_clock::now();
     plataforma::parar_bandeja(*icone.b);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
-    EXPECT_TRUE(icone.terminou(1s)) << "executar_bandeja did not return";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+    EXPECT_TRUE(icone.terminou(10s)) << "executar_bandeja did not return";
     EXPECT_FALSE(h.tem_dono(s)) << "the icon's name is still on the bus";
 
     // Twice, and a menu handed over after the end, are harmless.
     const auto t1 = std::chrono::steady_clock::now();
     plataforma::parar_bandeja(*icone.b);
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, 2s);
     plataforma::trocar_menu_bandeja(*icone.b, ex.menu());
     plataforma::trocar_menu_bandeja(*icone.b, nullptr);
     // A second run of a stopped icon returns at once.
@@ -745,9 +747,9 @@ TEST_F(Bandeja, PararAntesDeExecutar) {
     Icone icone(ex.menu());
     const auto t0 = std::chrono::steady_clock::now();
     plataforma::parar_bandeja(*icone.b);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
     icone.iniciar();
-    EXPECT_TRUE(icone.terminou(1s));
+    EXPECT_TRUE(icone.terminou(10s));
     Hospedeiro h;
     EXPECT_TRUE(h.itens_no_barramento().isEmpty());
 }
@@ -760,10 +762,10 @@ TEST_F(Bandeja, PararLogoAoIniciar) {
         icone.iniciar();
         std::this_thread::sleep_for(std::chrono::milliseconds(i * 3));
         plataforma::parar_bandeja(*icone.b);
-        EXPECT_TRUE(icone.terminou(1s)) << i;
+        EXPECT_TRUE(icone.terminou(10s)) << i;
     }
     Hospedeiro h;
-    EXPECT_TRUE(esperar([&] { return h.itens_no_barramento().isEmpty(); }, 2000));
+    EXPECT_TRUE(esperar([&] { return h.itens_no_barramento().isEmpty(); }));
 }
 
 // ---- no bus

@@ -10,6 +10,7 @@
 #include <limits>
 #include <locale>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,9 @@ struct PastaTemp : pasta_teste::Pasta {
 
 std::string ler_arquivo(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    std::ostringstream s;
+    s << f.rdbuf(); // in blocks: a byte-by-byte copy takes seconds on the large files here
+    return std::move(s).str();
 }
 
 void escrever_arquivo(const fs::path& p, std::string_view dados) {

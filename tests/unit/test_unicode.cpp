@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/unicode.h"
 
@@ -35,6 +37,43 @@ TEST(Unicode, MinusculasUtf8) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.entrada);
         EXPECT_EQ(minusculas_utf8(c.entrada), c.esperado);
+    }
+}
+
+// The byte-level lowering agrees with the code-point one (decode, lower, encode) on every code
+// point, every lead byte alone and random bytes, with the letters around them.
+TEST(Unicode, MinusculasUtf8IgualAoCaminhoPorCodigo) {
+    const auto por_codigo = [](std::string_view s) {
+        std::u32string r;
+        minusculas_u32(decodificar_utf8(s, true), r);
+        return codificar_utf8(r);
+    };
+    std::u32string todos;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c)
+        if (c < 0xD800 || c > 0xDFFF) todos += c;
+    std::size_t vistos = 0;
+    for (std::size_t i = 0; i < todos.size(); i += 4096) {
+        // Capitals and a non-letter before, so that no piece is plain ASCII.
+        const std::string s = "\xc3\x89Q" + codificar_utf8(todos.substr(i, 4096));
+        ASSERT_EQ(minusculas_utf8(s), por_codigo(s))
+            << "from U+" << std::hex << static_cast<unsigned>(todos[i]);
+        ++vistos;
+    }
+    EXPECT_EQ(vistos, (todos.size() + 4095) / 4096);
+    for (int b = 0x80; b < 0x100; ++b) {
+        const std::string s = "\xc8\xba"
+                              "A" +
+                              std::string(1, static_cast<char>(b)) + "Z";
+        ASSERT_EQ(minusculas_utf8(s), por_codigo(s)) << b;
+    }
+    std::uint32_t x = 12345;
+    for (int k = 0; k < 2000; ++k) {
+        std::string s = "\xd0\x96";
+        for (int j = 0; j < 24; ++j) {
+            x = x * 1664525u + 1013904223u;
+            s += static_cast<char>(x >> 24);
+        }
+        ASSERT_EQ(minusculas_utf8(s), por_codigo(s)) << k;
     }
 }
 

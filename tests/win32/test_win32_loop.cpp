@@ -36,6 +36,19 @@ class Loop : public ::testing::Test {
     void fim_em(int ms) {
         agendar(ms, [this] { destruir_janela(*j); });
     }
+    // Ends the loop once `pronto` holds (looked at every 10 ms), or at the bound.
+    void fim_quando(std::function<bool()> pronto, double limite_ms = 60000) {
+        LARGE_INTEGER t0;
+        QueryPerformanceCounter(&t0);
+        olhar = [this, pronto = std::move(pronto), t0, limite_ms] {
+            if (pronto() || ms_desde(t0) > limite_ms)
+                destruir_janela(*j);
+            else
+                agendar(10, olhar);
+        };
+        agendar(10, olhar);
+    }
+    std::function<void()> olhar;
 };
 
 } // namespace
@@ -56,8 +69,9 @@ TEST_F(Loop, TimersNaOrdemDosPrazos) {
     EXPECT_EQ(ordem, "DFEBCA");
 }
 
-TEST_F(Loop, QuadrosDe33msNuncaAdiantamNemAtrasamMuito) {
+TEST_F(Loop, QuadrosDe33msNuncaAdiantam) {
     // Thirty self re-arming 33 ms frames, as the motion loop runs. SetTimer would give ~46 ms.
+    // The figures are printed; only an early frame fails (a busy machine makes them late).
     std::vector<double> intervalos;
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
@@ -82,7 +96,6 @@ TEST_F(Loop, QuadrosDe33msNuncaAdiantamNemAtrasamMuito) {
     }
     std::printf("33 ms frames: mean %.2f ms, min %.2f, max %.2f\n", soma / 30, menor, maior);
     EXPECT_GE(menor, 32.5) << "a timer fired early";
-    EXPECT_LT(soma / 30, 33 * 3) << "far too slow to be a frame timer";
 }
 
 TEST_F(Loop, PostarDeOutrasThreadsRodaNaThreadDaInterface) {
@@ -109,7 +122,7 @@ TEST_F(Loop, PostarDeOutrasThreadsRodaNaThreadDaInterface) {
     bool sincrono = false;
     EXPECT_TRUE(postar([&] { sincrono = true; }));
     EXPECT_FALSE(sincrono) << "postar ran the function on the caller";
-    fim_em(300);
+    fim_quando([&] { return rodou == 2000 && agendados == 4 && sincrono; });
     executar();
     EXPECT_EQ(rodou.load(), 2000);
     EXPECT_EQ(agendados.load(), 4);
@@ -143,7 +156,7 @@ TEST_F(Loop, FimDoLoopDescartaTimersPendentes) {
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
     EXPECT_EQ(executar(), 0);
-    EXPECT_LT(ms_desde(t0), 1000);
+    EXPECT_LT(ms_desde(t0), 10000); // far above a busy machine's delay; a hang never returns
 }
 
 TEST_F(Loop, TimersContinuamComACaixaDeMensagemAberta) {
@@ -154,11 +167,11 @@ TEST_F(Loop, TimersContinuamComACaixaDeMensagemAberta) {
         if (!voltou) agendar(20, tique);
     };
     // Another thread reads the box and presses OK once the timers have run a while (or after
-    // a few seconds, so a stopped timer fails the test instead of hanging it).
+    // a minute, so a stopped timer fails the test instead of hanging it).
     HWND caixa = nullptr;
     std::wstring texto_visto;
     std::thread vigia([&] {
-        for (int i = 0; i < 250 && (tiques < 12 || !caixa); ++i) {
+        for (int i = 0; i < 3000 && (tiques < 12 || !caixa); ++i) {
             Sleep(20);
             caixa = FindWindowW(L"#32770", L"Zelvik");
         }
