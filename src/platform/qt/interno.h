@@ -76,6 +76,9 @@ struct Janela {
     // The window is drawn by a Wayland compositor (through XWayland), which shows its whole
     // buffer with its alpha and ignores the bounding shape: only the input shape is set.
     bool so_entrada = false;
+    // Managed by the compositor's window manager, in its ABOVE or BELOW layer, rather than
+    // override-redirect (XWayland under mutter or KWin; empilhamento.cpp says why).
+    bool gerida = false;
     xcb_window_t vestida = 0; // the X window that has the sprite `serie` as its background
     FormatoX formato;
     int profundidade = 0; // > 0 while one of our handlers runs inside the window's own code
@@ -110,6 +113,14 @@ void acompanhar_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
 void esquecer_camada(xcb_connection_t* c, xcb_window_t id);
 // The periodic check: in front, raised again if a managed window lies above; behind, por_atras.
 void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
+
+// A managed mascot window, where the window manager keeps the layers itself (XWayland's window
+// manager in mutter and KWin): whether it offers _NET_WM_STATE_ABOVE and _BELOW.
+bool camadas_do_gerenciador(xcb_connection_t* c);
+// Before the first map: the layer, off the taskbar and pager.
+void preparar_gerida(xcb_connection_t* c, xcb_window_t id, bool frente);
+// Once mapped: asks the window manager for the layer.
+void pedir_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
 
 } // namespace interno
 } // namespace zelvik::plataforma
