@@ -748,12 +748,59 @@ class ComCamadas:
                 self.assertEqual(p.terminar(), 0, "Escape did not quit (%s)" % camada)
 
 
+    def test_click_on_a_see_through_pixel_reaches_the_window_below(self):
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        self.longe()
+        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        self.assertTrue(cw, "the Wayland window did not show")
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"),
+                          imagens={"anel.png": png_rgba(120, 120, quadro_anel)})
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        x, y, w, h = p.geometria()
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
+                                                                 cw[1] <= sy < cw[3]))
+        gx, gy = ponto[0] - x, ponto[1] - y
+        alvo = ((cw[0] + cw[2]) // 2 - w // 2, (cw[1] + cw[3]) // 2 - h // 2)
+        self.arrastar(p, ponto, (alvo[0] + gx, alvo[1] + gy))
+        x, y, w, h = p.geometria()
+        furo = (x + w // 2, y + h // 2)
+        self.assertNotIn((w // 2, h // 2), pts, "the ring's hole shows the picture")
+        resultado = {}
+        # Over the Wayland window.
+        self.tela.x(["xdotool", "mousemove", *furo])
+        time.sleep(0.2)
+        self.tela.x(["xdotool", "click", 1])
+        resultado["wayland"] = bool(esperar(lambda: wl.pressoes(), 3))
+        # Over an X window brought under it.
+        xw = self.janela("x11", "Laranja", LARANJA, "200x200")
+        xid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible", "--name",
+                                           "^Laranja$"]).split(), 10)
+        self.tela.x(["xdotool", "windowmove", xid[0], furo[0] - 100, furo[1] - 100])
+        self.conferir(p, pts, lambda sx, sy, cor: cor, "above the X window")
+        self.tela.x(["xdotool", "mousemove", *furo])
+        time.sleep(0.2)
+        self.tela.x(["xdotool", "click", 1])
+        resultado["x11"] = bool(esperar(lambda: xw.pressoes(), 3))
+        # None: not reliable there (the README says so), and not judged.
+        quer = {k: v for k, v in self.ATRAVESSA.items() if v is not None}
+        self.assertEqual({k: resultado[k] for k in quer}, quer,
+                         "%s: which windows below get a click on a see-through pixel"
+                         % self.tela.NOME)
+
+
 class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
     COMPOSITOR = Mutter
+    # mutter 43 passes such a click to a Wayland window only now and then (not once the mascot
+    # has been dragged): not judged.
+    ATRAVESSA = {"wayland": None, "x11": True}
 
 
 class EmKWin(ComCamadas, NoCompositor, unittest.TestCase):
     COMPOSITOR = KWin
+    # KWin 5.27 never passes it to a Wayland window: XWayland's surface takes it.
+    ATRAVESSA = {"wayland": False, "x11": True}
 
 
 class EmWeston(NoCompositor, unittest.TestCase):
