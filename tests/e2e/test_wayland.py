@@ -86,6 +86,7 @@ class Compositor:
         """Keeps the pointer out of the screenshots: nothing to do where they leave it out."""
 
     def x(self, args, **kw):
+        args = [str(a) for a in args]
         return subprocess.run(args, env=self.env, check=True, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=30, **kw).stdout.decode()
 
@@ -344,6 +345,40 @@ class KWin(Aninhado):
         except OSError:
             return None
         return (d, None) if d else None
+
+
+class WestonAninhado(Aninhado):
+    """weston on its X11 backend: its pointer comes from the outer display (headless weston
+    has none, and its XWayland takes no XTest input)."""
+
+    NOME = "weston"
+    PROGRAMA = "weston"
+
+    def comando(self):
+        ini = os.path.join(self.dir, "weston.ini")
+        with open(ini, "w") as f:
+            f.write("[core]\nxwayland=true\nidle-time=0\n"
+                    "[shell]\nbackground-color=0xff%02x%02x%02x\npanel-position=none\n"
+                    "locking=false\n" % FUNDO)
+        self.arq_weston = os.path.join(self.dir, "weston.log")
+        return ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                "--socket=wayland-zelvik", "--width=%d" % LARGURA, "--height=%d" % ALTURA,
+                "--config=" + ini, "--log=" + self.arq_weston]
+
+    def log(self):
+        partes = [super().log()]
+        try:
+            with open(self.arq_weston, errors="replace") as f:
+                partes.append(f.read())
+        except (OSError, AttributeError):
+            pass
+        return "".join(partes)
+
+    def display_x(self):
+        for linha in self.log().splitlines():
+            if "xserver listening on display" in linha:
+                return linha.rsplit(" ", 1)[-1].strip(), None
+        return None
 
 
 def python_com_gtk():

@@ -86,6 +86,12 @@ struct Janela {
 
 namespace interno {
 
+// The scale the user asked Qt for (QT_SCALE_FACTOR times the QT_SCREEN_SCALE_FACTORS entry of
+// the primary screen, `tela`, or of the first one), read from the environment the first time,
+// before the program overrides it: menus and the message box are drawn at that scale, the
+// mascot in device pixels. 1 when none or unreadable.
+double escala_usuario(const QString& tela = QString());
+
 // Qt's own X connection; nullptr when not running on X11.
 xcb_connection_t* conexao();
 // Runs f, absorbing anything it throws: nothing may unwind through Qt's event loop.
