@@ -10,33 +10,16 @@ import pwd
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-from zelvik_e2e import BIN, CHAVE, Barramento, Programa, Tela, config_com, ler_ppm, png_rgba
+from zelvik_e2e import (BIN, CHAVE, Barramento, JanelaGtk, Programa, Tela, config_com, esperar,
+                        falta, ler_ppm, png_rgba)
 
 FUNDO = (0x30, 0x70, 0xA0)  # the compositor's background
 LARGURA, ALTURA = 1280, 720
 USUARIO = "zelvik-teste"  # sway refuses to run as root
-
-
-def esperar(cond, limite, passo=0.05):
-    fim = time.time() + limite
-    while time.time() < fim:
-        v = cond()
-        if v:
-            return v
-        time.sleep(passo)
-    return cond()
-
-
-def falta(o_que):
-    """A tool that the setup script installs is missing: a skip, a failure under CI."""
-    if os.environ.get("CI") == "true":
-        raise AssertionError(o_que + " (CI: the setup script installs it)")
-    raise unittest.SkipTest(o_que)
 
 
 class Compositor:
@@ -379,52 +362,6 @@ class WestonAninhado(Aninhado):
             if "xserver listening on display" in linha:
                 return linha.rsplit(" ", 1)[-1].strip(), None
         return None
-
-
-def python_com_gtk():
-    """A Python that has the GTK 3 bindings (the one running the tests may be another)."""
-    for py in (sys.executable, "/usr/bin/python3"):
-        if py and os.path.exists(py) and subprocess.run(
-                [py, "-c", "import gi; gi.require_version('Gtk', '3.0')"], timeout=30,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-            return py
-    return None
-
-
-JANELA_GTK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "janela_gtk.py")
-
-
-class JanelaGtk:
-    """tests/e2e/janela_gtk.py on a backend ("wayland" or "x11"): a solid window that logs its
-    button presses."""
-
-    def __init__(self, tela, backend, titulo, cor, tamanho):
-        py = python_com_gtk()
-        if not py:
-            falta("python3-gi and gir1.2-gtk-3.0 are not installed")
-        env = dict(tela.env, GDK_BACKEND=backend, NO_AT_BRIDGE="1")
-        self.titulo = titulo
-        self.saida = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([py, JANELA_GTK, titulo, "%02x%02x%02x" % cor, tamanho],
-                                     env=env, stdout=self.saida, stderr=subprocess.DEVNULL)
-        if not esperar(lambda: "ready" in self.linhas() or self.proc.poll() is not None, 30):
-            self.fechar()
-            raise AssertionError("the %s window %s was not drawn" % (backend, titulo))
-        if self.proc.poll() is not None:
-            raise AssertionError("the %s window %s ended" % (backend, titulo))
-
-    def linhas(self):
-        self.saida.seek(0)
-        return self.saida.read().decode(errors="replace").splitlines()
-
-    def pressoes(self):
-        return [l for l in self.linhas() if l.startswith("press")]
-
-    def fechar(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-        self.saida.close()
 
 
 def contar(cap, cor, linhas=None):
