@@ -330,40 +330,6 @@ class KWin(Aninhado):
         return (d, None) if d else None
 
 
-class WestonAninhado(Aninhado):
-    """weston on its X11 backend: its pointer comes from the outer display (headless weston
-    has none, and its XWayland takes no XTest input)."""
-
-    NOME = "weston"
-    PROGRAMA = "weston"
-
-    def comando(self):
-        ini = os.path.join(self.dir, "weston.ini")
-        with open(ini, "w") as f:
-            f.write("[core]\nxwayland=true\nidle-time=0\n"
-                    "[shell]\nbackground-color=0xff%02x%02x%02x\npanel-position=none\n"
-                    "locking=false\n" % FUNDO)
-        self.arq_weston = os.path.join(self.dir, "weston.log")
-        return ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
-                "--socket=wayland-zelvik", "--width=%d" % LARGURA, "--height=%d" % ALTURA,
-                "--config=" + ini, "--log=" + self.arq_weston]
-
-    def log(self):
-        partes = [super().log()]
-        try:
-            with open(self.arq_weston, errors="replace") as f:
-                partes.append(f.read())
-        except (OSError, AttributeError):
-            pass
-        return "".join(partes)
-
-    def display_x(self):
-        for linha in self.log().splitlines():
-            if "xserver listening on display" in linha:
-                return linha.rsplit(" ", 1)[-1].strip(), None
-        return None
-
-
 def contar(cap, cor, linhas=None):
     """Pixels of exactly colour `cor`, on the rows (top, bottom) or all."""
     w, h, px = cap
@@ -514,9 +480,8 @@ def caixa_da_cor(cap, cor, passo=4):
     return l, t, r, b
 
 
-class ComCamadas:
-    """Above and behind where the window manager keeps layers (mutter, KWin), beside a native
-    Wayland window and an X window, driven through the compositor's input path."""
+class Aninhados:
+    """Tests under a nested compositor, driven through its input path, with GTK windows."""
 
     def setUp(self):
         super().setUp()
@@ -617,6 +582,29 @@ class ComCamadas:
                     livre(x + i, y + j):
                 return x + i, y + j
         self.fail("no picture pixel where it is free")
+
+    def test_menu_opens_on_a_right_press_and_takes_the_keyboard(self):
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        self.longe()
+        esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"))
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        # The Wayland window has the keyboard when the menu opens.
+        cw = caixa_da_cor(fundo, VERDE)
+        self.tela.x(["xdotool", "mousemove", (cw[0] + cw[2]) // 2, (cw[1] + cw[3]) // 2])
+        self.tela.x(["xdotool", "click", 1])
+        self.assertTrue(esperar(lambda: wl.pressoes(), 5), "the Wayland window took no click")
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
+                                                                 cw[1] <= sy < cw[3]))
+        # Display > Behind all windows: arrows, Right and Return.
+        self.menu_escolher(p, ponto, 1, "atras")
+
+
+class ComCamadas(Aninhados):
+    """Above and behind where the window manager keeps layers (mutter, KWin), beside a native
+    Wayland window and an X window, driven through the compositor's input path."""
 
     def test_behind_and_above_beside_wayland_and_x_windows(self):
         self.longe()
