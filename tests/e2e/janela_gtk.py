@@ -1,7 +1,9 @@
 """A plain GTK window for the compositor tests: one solid colour, placed by the compositor, that
 prints "ready" once it is drawn and one line "press <button> <x> <y>" per button press.
 
-    janela_gtk.py TITLE RRGGBB [maximized|WIDTHxHEIGHT]
+    janela_gtk.py TITLE RRGGBB [maximized|WIDTHxHEIGHT] [popup]
+
+popup: an unmanaged (override-redirect) window at 0,0.
 
 Run with GDK_BACKEND=wayland it is a native Wayland window; with x11, an X window."""
 
@@ -22,7 +24,9 @@ def main():
     css.load_from_data(b"* { background-color: #%s; background-image: none; }" % cor.encode())
     Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css,
                                              Gtk.STYLE_PROVIDER_PRIORITY_USER)
-    janela = Gtk.Window(title=titulo)
+    popup = len(sys.argv) > 4 and sys.argv[4] == "popup"
+    tipo = Gtk.WindowType.POPUP if popup else Gtk.WindowType.TOPLEVEL
+    janela = Gtk.Window(title=titulo, type=tipo)
     janela.set_decorated(False)
     area = Gtk.EventBox()
     area.set_visible_window(True)
@@ -46,6 +50,8 @@ def main():
     else:
         w, h = (int(v) for v in tamanho.split("x"))
         janela.set_default_size(w, h)
+        if popup:
+            janela.move(0, 0)
     janela.show_all()
     janela.get_frame_clock().connect("after-paint", pintado)
     Gtk.main()

@@ -688,14 +688,15 @@ class JanelaGtk:
     """tests/e2e/janela_gtk.py on a backend ("wayland" or "x11"): a solid window that logs its
     button presses."""
 
-    def __init__(self, tela, backend, titulo, cor, tamanho):
+    def __init__(self, tela, backend, titulo, cor, tamanho, *extra):
         py = python_com_gtk()
         if not py:
             falta("python3-gi and gir1.2-gtk-3.0 are not installed")
         env = dict(tela.env, GDK_BACKEND=backend, NO_AT_BRIDGE="1")
         self.titulo = titulo
         self.saida = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([py, JANELA_GTK, titulo, "%02x%02x%02x" % cor, tamanho],
+        self.proc = subprocess.Popen([py, JANELA_GTK, titulo, "%02x%02x%02x" % cor, tamanho,
+                                      *extra],
                                      env=env, stdout=self.saida, stderr=subprocess.DEVNULL)
         if not esperar(lambda: "ready" in self.linhas() or self.proc.poll() is not None, 30):
             self.fechar()

@@ -154,6 +154,46 @@ xcb_window_t de_topo(xcb_connection_t* c, xcb_window_t w, xcb_window_t r) {
     return 0;
 }
 
+// The topmost child of the root (bottom to top in `pilha`) other than `fora`, below every managed
+// window, that would take the clicks of a window stacked under it: viewable, as large as the
+// screen, and input-only or unmanaged (mutter's guard window, a screen-sized input catcher). 0
+// for none. Managed windows, full-screen or not, are applications', which "behind" goes under;
+// an unmanaged one above them (a screen locker) is no floor to stand on.
+xcb_window_t tampa_do_topo(xcb_connection_t* c, const std::vector<xcb_window_t>& pilha,
+                           xcb_window_t fora) {
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!s || pilha.empty()) return 0;
+    std::vector<xcb_get_window_attributes_cookie_t> ka;
+    std::vector<xcb_get_geometry_cookie_t> kg;
+    ka.reserve(pilha.size());
+    kg.reserve(pilha.size());
+    for (xcb_window_t w : pilha) {
+        ka.push_back(xcb_get_window_attributes(c, w));
+        kg.push_back(xcb_get_geometry(c, w));
+    }
+    xcb_window_t achado = 0;
+    std::size_t i = 0;
+    for (; i < pilha.size(); ++i) {
+        auto* a = xcb_get_window_attributes_reply(c, ka[i], nullptr);
+        auto* g = xcb_get_geometry_reply(c, kg[i], nullptr);
+        const bool visivel = a && pilha[i] != fora && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool entrada = visivel && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+        const bool gerida = visivel && !entrada && !a->override_redirect;
+        if (visivel && !gerida && g && g->x <= 0 && g->y <= 0 &&
+            g->x + g->width >= s->width_in_pixels && g->y + g->height >= s->height_in_pixels)
+            achado = pilha[i];
+        std::free(a);
+        std::free(g);
+        if (gerida) break;
+    }
+    // Above the first managed window: the rest of the replies are not read.
+    for (++i; i < pilha.size(); ++i) {
+        xcb_discard_reply(c, ka[i].sequence);
+        xcb_discard_reply(c, kg[i].sequence);
+    }
+    return achado;
+}
+
 void conferir_frente(xcb_connection_t* c, xcb_window_t id);
 
 // VisibilityNotify on a mascot window: something came over it, or it walked under something.
@@ -301,6 +341,14 @@ void por_atras(xcb_connection_t* c, xcb_window_t id) {
     if (e.at.tipo && e.at.desktop)
         if (const xcb_window_t d = desktop_do_topo(c, e, ws, id)) alvo = de_topo(c, d, r);
     if (alvo == id) alvo = 0;
+    // Never under a screen-sized window that takes the input: above it if it is higher than the
+    // desktop window.
+    const std::vector<xcb_window_t> pilha = filhos(c, r);
+    if (const xcb_window_t t = tampa_do_topo(c, pilha, id)) {
+        const auto pt = std::find(pilha.begin(), pilha.end(), t);
+        const auto pa = std::find(pilha.begin(), pilha.end(), alvo);
+        if (!alvo || pa == pilha.end() || pt > pa) alvo = t;
+    }
     if (alvo) {
         const std::uint32_t v[] = {alvo, XCB_STACK_MODE_ABOVE};
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, v);

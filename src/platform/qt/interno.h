@@ -109,7 +109,8 @@ bool barramento_responde(const std::string& endereco, const std::string& runtime
 void abrir_menu_em(std::shared_ptr<const Menu> menu, int x, int y);
 
 // Stacking of an override-redirect window (empilhamento.cpp).
-// Behind: just above the topmost desktop window, else at the bottom.
+// Behind: just above the topmost desktop window, else at the bottom; never under a screen-sized
+// unmanaged or input-only window (mutter's guard window), which would take its clicks.
 void por_atras(xcb_connection_t* c, xcb_window_t id);
 // In front: at the top.
 void por_na_frente(xcb_connection_t* c, xcb_window_t id);
