@@ -501,9 +501,14 @@ class Aninhados:
         self.tela.longe()
 
     def arrastar(self, p, de, para):
-        """Left drag from `de` to `para` in steps; retried until the mascot has moved."""
+        """Left drag of the point `de` of the mascot to `para`, in steps; tried again from where
+        the mascot is until it is there (a busy compositor may drop the last motions)."""
         x0, y0 = p.geometria()[:2]
+        gx, gy = de[0] - x0, de[1] - y0
+        alvo = (para[0] - gx, para[1] - gy)
         for _ in range(3):
+            x, y = p.geometria()[:2]
+            de = (x + gx, y + gy)
             p.xdo("mousemove", *de)
             time.sleep(0.15)
             p.xdo("mousedown", 1)
@@ -512,9 +517,8 @@ class Aninhados:
                 p.xdo("mousemove", de[0] + (para[0] - de[0]) * k // n,
                       de[1] + (para[1] - de[1]) * k // n)
                 time.sleep(0.05)
-            time.sleep(0.15)
+            time.sleep(0.3)
             p.xdo("mouseup", 1)
-            alvo = (x0 + para[0] - de[0], y0 + para[1] - de[1])
             if esperar(lambda: abs(p.geometria()[0] - alvo[0]) <= 2 and
                        abs(p.geometria()[1] - alvo[1]) <= 2, 5):
                 return
