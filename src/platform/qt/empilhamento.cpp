@@ -19,8 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -298,8 +300,17 @@ bool camadas_do_gerenciador(xcb_connection_t* c) {
     ler_atomos(c, e.at);
     const xcb_window_t r = raiz(c);
     if (!r || !e.at.suportados || !e.at.estado || !e.at.abaixo || !e.at.acima) return false;
-    auto* p = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, r, e.at.suportados, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    // A compositor that starts XWayland on demand sets up its window manager once the first
+    // client has connected: give it a moment (bounded) to publish what it supports.
+    xcb_get_property_reply_t* p = nullptr;
+    for (int tentativa = 0; tentativa < 20; ++tentativa) {
+        p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, r, e.at.suportados, XCB_ATOM_ATOM, 0, 4096), nullptr);
+        if (!p || p->type != XCB_NONE) break;
+        std::free(p);
+        p = nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     bool abaixo = false, acima = false;
     if (p && p->format == 32 && p->type == XCB_ATOM_ATOM) {
         const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
