@@ -747,6 +747,36 @@ class ComCamadas(Aninhados):
         time.sleep(0.2)
         self.tela.x(["xdotool", "click", 1])
         resultado["x11"] = bool(esperar(lambda: xw.pressoes(), 3))
+        if resultado["x11"]:
+            # Size > Smaller (a picture is never shown above its own size): the new sprite's
+            # shape, set with it, lets the clicks through too.
+            antes = p.valor("tamanho_pct")
+            ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
+            for _ in range(3):
+                base = p.janelas()
+                p.xdo("mousemove", *ponto)
+                time.sleep(0.1)
+                p.xdo("click", 3)
+                if esperar(lambda: p.janelas() - base, 8):
+                    time.sleep(0.3)
+                    p.teclas("Down", "Down", "Right")
+                    esperar(lambda: len(p.janelas() - base) >= 2, 5)
+                    time.sleep(0.2)
+                    p.teclas("Down", "Return")
+                    if esperar(lambda: p.valor("tamanho_pct") != antes, 5):
+                        break
+            self.assertNotEqual(p.valor("tamanho_pct"), antes, "Size > Smaller was not chosen")
+            esperar(lambda: not (p.janelas() - base), 5)
+            novo = esperar(lambda: (lambda g: g if g[2] < w else None)(p.geometria()), 5)
+            self.assertTrue(novo, "no smaller mascot: %r, %s%% from %s%%"
+                            % (p.geometria(), p.valor("tamanho_pct"), antes))
+            x, y, w, h = novo
+            n = len(xw.pressoes())
+            self.tela.x(["xdotool", "mousemove", x + w // 2, y + h // 2])
+            time.sleep(0.2)
+            self.tela.x(["xdotool", "click", 1])
+            self.assertTrue(esperar(lambda: len(xw.pressoes()) > n, 3),
+                            "after a size change the hole keeps the click")
         # None: not reliable there (the README says so), and not judged.
         quer = {k: v for k, v in self.ATRAVESSA.items() if v is not None}
         self.assertEqual({k: resultado[k] for k in quer}, quer,
