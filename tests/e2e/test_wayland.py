@@ -314,8 +314,10 @@ class KWin(Aninhado):
         self.arq_display = os.path.join(self.dir, "display")
         inicio = os.path.join(self.dir, "inicio.sh")
         with open(inicio, "w") as f:
+            # It only says which X display KWin gave its clients, and ends: KWin starts it in
+            # a session of its own, which fechar would not reach.
             f.write('#!/bin/sh\necho "$DISPLAY" > "%s.tmp" && mv "%s.tmp" "%s"\n'
-                    'exec sleep 100000\n' % ((self.arq_display,) * 3))
+                    % ((self.arq_display,) * 3))
         os.chmod(inicio, 0o755)
         return [copia, "--x11-display", self.fora.display, "--xwayland",
                 "--socket", "wayland-zelvik", "--width", str(LARGURA), "--height", str(ALTURA),
