@@ -563,7 +563,8 @@ class Aninhados:
         return pts
 
     def conferir(self, p, pts, esperado, msg):
-        """Waits until each picture pixel at the mascot's place shows `esperado(i, j, cor)`."""
+        """Waits until each picture pixel, at screen point (x, y) where the mascot now is, shows
+        `esperado(x, y, its colour)` (None: not judged)."""
         def erros():
             self.longe()
             x, y, _, _ = p.geometria()
@@ -614,7 +615,6 @@ class ComCamadas(Aninhados):
 
     def test_behind_and_above_beside_wayland_and_x_windows(self):
         self.longe()
-        fundo = self.tela.captura()
         wl = self.janela("wayland", "Verde", VERDE, "800x400")
         cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
         self.assertTrue(cw, "the Wayland window did not show")
@@ -712,7 +712,6 @@ class ComCamadas(Aninhados):
                     if esperar(lambda: p.proc.poll() is not None, 5):
                         break
                 self.assertEqual(p.terminar(), 0, "Escape did not quit (%s)" % camada)
-
 
     def test_click_on_a_see_through_pixel_reaches_the_window_below(self):
         wl = self.janela("wayland", "Verde", VERDE, "800x400")
