@@ -18,6 +18,8 @@ PACOTES=(
     imagemagick dbus dbus-x11 python3 procps strace
     # the mascot on Wayland compositors through XWayland (e2e test_wayland)
     weston sway grim xwayland util-linux passwd
+    # GNOME's and KDE's compositors, nested in Xvfb, and the GTK window beside the mascot there
+    mutter kwin-wayland python3-gi gir1.2-gtk-3.0
     # a real desktop for the end-to-end tests: window manager, panel with a tray, desktop window
     openbox lxqt-panel pcmanfm-qt
     # the same on Xfce's parts: its panel (systray with status notifier items), desktop, xfconf

@@ -80,7 +80,8 @@ struct Sprite; // a displayable sprite with its see-through shape, made from a f
 Janela* criar_janela(std::string_view titulo);
 // Window icon from an .ico file; false (and no change) when it is not a usable icon.
 bool definir_icone(Janela& j, const std::filesystem::path& ico);
-// Borderless, unmanaged, always on top, see-through in the colour key, no taskbar entry.
+// Borderless, unmanaged (managed, in a layer of the window manager, under XWayland where that
+// window manager keeps layers), always on top, see-through in the colour key, no taskbar entry.
 void tornar_mascote(Janela& j);
 // `chapada`: every pixel is either opaque picture colour or exactly the colour key (255, 0, 254).
 std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada);

@@ -1,7 +1,10 @@
 """The mascot on real Wayland compositors through XWayland: weston and sway on their headless
-backends with the pixman renderer, judged by the compositor's own screenshots. And always on X,
-whatever Qt platform the environment names."""
+backends with the pixman renderer, mutter and KWin nested in an Xvfb display (so that the pointer
+driven there goes through the compositor's own input path), judged by the compositor's own
+screenshots, beside a native Wayland window and an X window. And always on X, whatever Qt
+platform the environment names."""
 
+import glob
 import os
 import pwd
 import shutil
@@ -11,21 +14,12 @@ import tempfile
 import time
 import unittest
 
-from zelvik_e2e import BIN, CHAVE, Programa, config_com, ler_ppm, png_rgba, sem_ferramenta
+from zelvik_e2e import (BIN, CHAVE, Barramento, JanelaGtk, Programa, Tela, config_com, esperar,
+                        ler_ppm, png_rgba, sem_ferramenta)
 
 FUNDO = (0x30, 0x70, 0xA0)  # the compositor's background
 LARGURA, ALTURA = 1280, 720
 USUARIO = "zelvik-teste"  # sway refuses to run as root
-
-
-def esperar(cond, limite, passo=0.05):
-    fim = time.time() + limite
-    while time.time() < fim:
-        v = cond()
-        if v:
-            return v
-        time.sleep(passo)
-    return cond()
 
 
 class Compositor:
@@ -35,6 +29,8 @@ class Compositor:
     NOME = ""
     # What a compositor that cannot run here raises: a failure, or a skip with its reason.
     NAO_RODA = AssertionError
+    # Its background is the plain colour FUNDO.
+    FUNDO_LISO = True
 
     def __init__(self):
         self.proc = None
@@ -53,11 +49,14 @@ class Compositor:
         self.proc = subprocess.Popen(comando, env=env, cwd=self.dir, start_new_session=True,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-    def _pronto(self, display, wayland):
+    def _pronto(self, display, wayland, autorizacao=None):
         self.display = display
         self.env = dict(os.environ, DISPLAY=display, WAYLAND_DISPLAY=wayland,
                         XDG_RUNTIME_DIR=self.dir)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.env.pop("XAUTHORITY", None)
+        if autorizacao:  # mutter's XWayland admits the holders of its cookie only
+            self.env["XAUTHORITY"] = autorizacao
         # The first X client starts XWayland; wait for it to answer.
         ok = esperar(lambda: subprocess.run(["xdpyinfo"], env=self.env, timeout=30,
                                             stdout=subprocess.DEVNULL,
@@ -66,7 +65,11 @@ class Compositor:
             raise self.NAO_RODA("%s: XWayland did not answer on %s: %s"
                                 % (self.NOME, display, self.log()[-1500:]))
 
+    def longe(self):
+        """Keeps the pointer out of the screenshots: nothing to do where they leave it out."""
+
     def x(self, args, **kw):
+        args = [str(a) for a in args]
         return subprocess.run(args, env=self.env, check=True, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=30, **kw).stdout.decode()
 
@@ -219,6 +222,116 @@ class Sway(Compositor):
         return ler_ppm(ppm)
 
 
+# Pointer and keyboard actions of xdotool; under a nested compositor they go to the outer display.
+ENTRADA = {"mousemove", "mousedown", "mouseup", "click", "key", "keydown", "keyup", "type"}
+
+
+class Aninhado(Compositor):
+    """A compositor running as a window of a private Xvfb display of the same size. X clients
+    (the program, the X tools) talk to its XWayland; pointer and keys are driven on the outer
+    display, so they reach the windows through the compositor's own input path, and screenshots
+    are the outer display's, which shows what the compositor drew."""
+
+    NAO_RODA = unittest.SkipTest
+    FUNDO_LISO = False
+    PROGRAMA = ""
+
+    def iniciar(self):
+        if not shutil.which(self.PROGRAMA):
+            raise sem_ferramenta(self.PROGRAMA + " is not installed")
+        self.fora = Tela(LARGURA, ALTURA)
+        self.barramento = Barramento(ativacao=False)
+        self.arq_log = os.path.join(self.dir, "compositor.log")
+        env = dict(os.environ, DISPLAY=self.fora.display, XDG_RUNTIME_DIR=self.dir, HOME=self.dir,
+                   DBUS_SESSION_BUS_ADDRESS=self.barramento.endereco)
+        for k in ("WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XAUTHORITY"):
+            env.pop(k, None)
+        with open(self.arq_log, "w") as log:
+            self.proc = subprocess.Popen(self.comando(), env=env, cwd=self.dir,
+                                         start_new_session=True, stdout=log,
+                                         stderr=subprocess.STDOUT)
+
+        def lido():
+            if self.proc.poll() is not None:
+                raise self.NAO_RODA("%s cannot run here: %s" % (self.NOME, self.log()[-1500:]))
+            return self.display_x()
+        d = esperar(lido, 30, 0.1)
+        if not d:
+            raise self.NAO_RODA("%s did not start XWayland: %s" % (self.NOME, self.log()[-1500:]))
+        display, autorizacao = d
+        self._pronto(display, "wayland-zelvik", autorizacao)
+        self.entrada = dict(self.fora.env)
+
+    def x(self, args, **kw):
+        args = [str(a) for a in args]
+        env = self.entrada if args[:1] == ["xdotool"] and args[1:2] and args[1] in ENTRADA \
+            else self.env
+        return subprocess.run(args, env=env, check=True, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=30, **kw).stdout.decode()
+
+    def captura(self):
+        return self.fora.captura()
+
+    def longe(self):
+        # The compositor draws the pointer into its output: off to the right edge with it.
+        self.x(["xdotool", "mousemove", LARGURA - 1, ALTURA // 2])
+
+    def fechar(self):
+        super().fechar()
+        for k in ("barramento", "fora"):
+            parte = getattr(self, k, None)
+            if parte:
+                parte.fechar()
+                setattr(self, k, None)
+
+
+class Mutter(Aninhado):
+    NOME = "mutter"
+    PROGRAMA = "mutter"
+
+    def comando(self):
+        return ["env", "MUTTER_DEBUG_DUMMY_MODE_SPECS=%dx%d" % (LARGURA, ALTURA), "mutter",
+                "--nested", "--wayland", "--wayland-display=wayland-zelvik"]
+
+    def display_x(self):
+        for linha in self.log().splitlines():
+            if "Using public X11 display" in linha:
+                display = linha.split("Using public X11 display", 1)[1].split(",")[0].strip()
+                autorizacao = glob.glob(os.path.join(self.dir, ".mutter-Xwaylandauth.*"))
+                return (display, autorizacao[0]) if autorizacao else None
+        return None
+
+
+class KWin(Aninhado):
+    NOME = "kwin"
+    PROGRAMA = "kwin_wayland"
+
+    def comando(self):
+        # The installed binary carries file capabilities, which the kernel refuses to a root
+        # process here ("Operation not permitted"): a plain copy runs.
+        copia = os.path.join(self.dir, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), copia)
+        self.arq_display = os.path.join(self.dir, "display")
+        inicio = os.path.join(self.dir, "inicio.sh")
+        with open(inicio, "w") as f:
+            # It only says which X display KWin gave its clients, and ends: KWin starts it in
+            # a session of its own, which fechar would not reach.
+            f.write('#!/bin/sh\necho "$DISPLAY" > "%s.tmp" && mv "%s.tmp" "%s"\n'
+                    % ((self.arq_display,) * 3))
+        os.chmod(inicio, 0o755)
+        return [copia, "--x11-display", self.fora.display, "--xwayland",
+                "--socket", "wayland-zelvik", "--width", str(LARGURA), "--height", str(ALTURA),
+                "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities", inicio]
+
+    def display_x(self):
+        try:
+            with open(self.arq_display) as f:
+                d = f.read().strip()
+        except OSError:
+            return None
+        return (d, None) if d else None
+
+
 def contar(cap, cor, linhas=None):
     """Pixels of exactly colour `cor`, on the rows (top, bottom) or all."""
     w, h, px = cap
@@ -277,6 +390,12 @@ class NoCompositor:
         return p
 
     def test_built_in_picture_see_through_without_a_box(self):
+        # What the compositor shows without the mascot: FUNDO, or its own wallpaper.
+        self.tela.longe()
+        antes = None if self.tela.FUNDO_LISO else self.tela.captura()
+
+        def fundo(sx, sy):
+            return FUNDO if antes is None else px(antes, sx, sy)
         p = self.programa(config=config_com(movimento="parado"))
         p.iniciar()
         x, y, w, h = p.geometria()
@@ -284,6 +403,7 @@ class NoCompositor:
         margem = 6
 
         def erros():
+            self.tela.longe()
             cap = self.tela.captura()
             cw, ch, _ = cap
             r = []
@@ -296,12 +416,12 @@ class NoCompositor:
                     dentro = x <= sx < x + w and y <= sy < y + h
                     canto = dentro and min(sx - x, x + w - 1 - sx) < 3 and \
                         min(sy - y, y + h - 1 - sy) < 3
-                    if (not dentro or canto) and px(cap, sx, sy) != FUNDO:
+                    if (not dentro or canto) and px(cap, sx, sy) != fundo(sx, sy):
                         r.append("pixel %d,%d is %r" % (sx, sy, px(cap, sx, sy)))
                         return r
             # And the picture itself shows.
             mostrados = sum(1 for sx in range(x, min(cw, x + w)) for sy in range(y, min(ch, y + h))
-                            if px(cap, sx, sy) != FUNDO)
+                            if px(cap, sx, sy) != fundo(sx, sy))
             if mostrados < w * h // 4:
                 r.append("only %d picture pixels in %dx%d" % (mostrados, w, h))
             return r
@@ -333,6 +453,349 @@ class NoCompositor:
             if cantos > 300:
                 vistos.add("cantos")
         self.assertEqual(vistos, {"anel", "cantos"}, "the frames did not both show")
+
+
+VERDE, LARANJA = (32, 192, 64), (240, 140, 20)  # the Wayland window, the X window
+
+
+def caixa_da_cor(cap, cor, passo=4):
+    """Bounding box (l, t, r, b) of the pixels of exactly `cor`, or None."""
+    w, h, dados = cap
+    alvo = bytes(cor)
+    ys = [y for y in range(0, h, passo) if alvo in dados[y * w * 3:(y + 1) * w * 3]]
+    if not ys:
+        return None
+    xs = [x for x in range(0, w, passo) if any(px(cap, x, y) == cor for y in ys)]
+    if not xs:
+        return None
+
+    def borda(v, d, dentro):
+        while dentro(v + d):
+            v += d
+        return v
+    y0 = (ys[0] + ys[-1]) // 2
+    x0 = (xs[0] + xs[-1]) // 2
+    l = borda(x0, -1, lambda x: x >= 0 and px(cap, x, y0) == cor)
+    r = borda(x0, 1, lambda x: x < w and px(cap, x, y0) == cor) + 1
+    t = borda(y0, -1, lambda y: y >= 0 and px(cap, x0, y) == cor)
+    b = borda(y0, 1, lambda y: y < h and px(cap, x0, y) == cor) + 1
+    return l, t, r, b
+
+
+class Aninhados:
+    """Tests under a nested compositor, driven through its input path, with GTK windows."""
+
+    def setUp(self):
+        super().setUp()
+        self.gtk = []
+
+    def tearDown(self):
+        for j in self.gtk:
+            j.fechar()
+        super().tearDown()
+
+    def janela(self, *args):
+        j = JanelaGtk(self.tela, *args)
+        self.gtk.append(j)
+        return j
+
+    def longe(self):
+        self.tela.longe()
+
+    def arrastar(self, p, de, para):
+        """Left drag of the point `de` of the mascot to `para`, in steps; tried again from where
+        the mascot is until it is there (a busy compositor may drop the last motions)."""
+        x0, y0 = p.geometria()[:2]
+        gx, gy = de[0] - x0, de[1] - y0
+        alvo = (para[0] - gx, para[1] - gy)
+        for _ in range(3):
+            x, y = p.geometria()[:2]
+            de = (x + gx, y + gy)
+            p.xdo("mousemove", *de)
+            time.sleep(0.15)
+            p.xdo("mousedown", 1)
+            n = 8
+            for k in range(1, n + 1):
+                p.xdo("mousemove", de[0] + (para[0] - de[0]) * k // n,
+                      de[1] + (para[1] - de[1]) * k // n)
+                time.sleep(0.05)
+            time.sleep(0.3)
+            p.xdo("mouseup", 1)
+            if esperar(lambda: abs(p.geometria()[0] - alvo[0]) <= 2 and
+                       abs(p.geometria()[1] - alvo[1]) <= 2, 5):
+                return
+        self.fail("the drag did not move the mascot from %r to %r: at %r"
+                  % ((x0, y0), alvo, p.geometria()[:2]))
+
+    def menu_escolher(self, p, ponto, baixos_sub, valor):
+        """A right press at `ponto`, then Display > item with the keyboard only, until camada is
+        `valor` in config.ini."""
+        for _ in range(3):
+            base = p.janelas()
+            p.xdo("mousemove", *ponto)
+            time.sleep(0.1)
+            p.xdo("click", 3)
+            if not esperar(lambda: p.janelas() - base, 8):
+                continue
+            time.sleep(0.3)
+            p.teclas(*(["Down"] * 7), "Right")
+            esperar(lambda: len(p.janelas() - base) >= 2, 5)
+            time.sleep(0.2)
+            p.teclas(*(["Down"] * baixos_sub), "Return")
+            if esperar(lambda: p.valor("camada") == valor, 5):
+                esperar(lambda: not (p.janelas() - base), 5)
+                return
+            p.teclas("Escape", "Escape", "Escape")
+        self.fail("Display > %s was not chosen with the keyboard" % valor)
+
+    def figura(self, p, fundo):
+        """The mascot's picture: its pixels that differ from the screenshot `fundo` taken
+        before it showed, relative to its corner, with their colours."""
+        self.longe()
+        x, y, w, h = p.geometria()
+
+        def ler():
+            cap = self.tela.captura()
+            return {(i, j): px(cap, x + i, y + j) for j in range(h) for i in range(w)
+                    if px(cap, x + i, y + j) != px(fundo, x + i, y + j)}
+        pts = esperar(lambda: (lambda v: v if len(v) > w * h // 5 else None)(ler()), 15, 0.3)
+        self.assertTrue(pts, "the mascot's picture did not show")
+        return pts
+
+    def conferir(self, p, pts, esperado, msg):
+        """Waits until each picture pixel, at screen point (x, y) where the mascot now is, shows
+        `esperado(x, y, its colour)` (None: not judged)."""
+        def erros():
+            self.longe()
+            x, y, _, _ = p.geometria()
+            cap = self.tela.captura()
+            r = []
+            for (i, j), cor in pts.items():
+                if not (0 <= x + i < cap[0] and 0 <= y + j < cap[1]):
+                    continue
+                quer = esperado(x + i, y + j, cor)
+                if quer is not None and px(cap, x + i, y + j) != quer:
+                    r.append("%d,%d is %r, not %r" % (x + i, y + j, px(cap, x + i, y + j), quer))
+            return r
+        esperar(lambda: not erros(), 10, 0.3)
+        e = erros()
+        self.assertEqual(e[:5], [], "%s: %s (%d pixels wrong)" % (self.tela.NOME, msg, len(e)))
+
+    def ponto_da_figura(self, p, pts, livre):
+        """A picture pixel on the screen where livre(x, y) holds, away from the picture's edge."""
+        x, y, _, _ = p.geometria()
+        for (i, j) in sorted(pts, key=lambda k: (abs(k[1] - 60), k[0])):
+            if all((i + di, j + dj) in pts for di in (-3, 0, 3) for dj in (-3, 0, 3)) and \
+                    livre(x + i, y + j):
+                return x + i, y + j
+        self.fail("no picture pixel where it is free")
+
+    def test_menu_opens_on_a_right_press_and_takes_the_keyboard(self):
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        self.longe()
+        esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"))
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        # The Wayland window has the keyboard when the menu opens.
+        cw = caixa_da_cor(fundo, VERDE)
+        self.tela.x(["xdotool", "mousemove", (cw[0] + cw[2]) // 2, (cw[1] + cw[3]) // 2])
+        self.tela.x(["xdotool", "click", 1])
+        self.assertTrue(esperar(lambda: wl.pressoes(), 5), "the Wayland window took no click")
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
+                                                                 cw[1] <= sy < cw[3]))
+        # Display > Behind all windows: arrows, Right and Return.
+        self.menu_escolher(p, ponto, 1, "atras")
+
+
+class ComCamadas(Aninhados):
+    """Above and behind where the window manager keeps layers (mutter, KWin), beside a native
+    Wayland window and an X window, driven through the compositor's input path."""
+
+    def test_behind_and_above_beside_wayland_and_x_windows(self):
+        self.longe()
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        self.assertTrue(cw, "the Wayland window did not show")
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", camada="atras", bandeja="nao"))
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        x, y, w, h = p.geometria()
+        wl0, wt, wr, wb = cw
+        dentro_w = lambda sx, sy: wl0 <= sx < wr and wt <= sy < wb
+
+        # Behind, visible where nothing covers it: a right press opens the menu, and the menu
+        # takes the keyboard; Escape closes it.
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not dentro_w(sx, sy))
+        base = p.janelas()
+        p.xdo("mousemove", *ponto)
+        time.sleep(0.1)
+        p.xdo("click", 3)
+        self.assertTrue(esperar(lambda: p.janelas() - base, 8), "no menu on a right press behind")
+        time.sleep(0.3)
+        p.teclas("Escape")
+        self.assertTrue(esperar(lambda: not (p.janelas() - base), 5), "Escape left the menu open")
+        self.assertEqual(p.valor("camada"), "atras")
+
+        # An X window moved over it covers it.
+        xw = self.janela("x11", "Laranja", LARANJA, "%dx%d" % (w + 40, h + 40))
+        xid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible", "--name",
+                                           "^Laranja$"]).split(), 10)
+        self.tela.x(["xdotool", "windowmove", xid[0], x - 20, y - 20])
+        self.conferir(p, pts, lambda sx, sy, cor: LARANJA, "behind the X window")
+        self.tela.x(["xdotool", "windowmove", xid[0], 0, 0])
+        self.conferir(p, pts, lambda sx, sy, cor: cor if not (sx < w + 40 and sy < h + 40)
+                      else None, "shown again once the X window went")
+
+        # Dragged half under the Wayland window: that half is hidden, the rest shows.
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not dentro_w(sx, sy) and
+                                     not (sx < w + 40 and sy < h + 40))
+        gx, gy = ponto[0] - x, ponto[1] - y
+        destino = ((wl0 + wr) // 2 - w // 2, wb - h // 2)
+        self.arrastar(p, ponto, (destino[0] + gx, destino[1] + gy))
+        self.conferir(p, pts, lambda sx, sy, cor: VERDE if dentro_w(sx, sy) else cor,
+                      "behind the Wayland window, shown below it")
+        self.assertEqual(wl.pressoes(), [], "the Wayland window took the mascot's clicks")
+
+        # Display > Above all windows, from a right press on the visible half.
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not dentro_w(sx, sy) and sy > wb + 4)
+        self.menu_escolher(p, ponto, 0, "frente")
+        self.conferir(p, pts, lambda sx, sy, cor: cor, "above the Wayland window")
+        # The X window brought over it stays below it.
+        x, y, _, _ = p.geometria()
+        self.tela.x(["xdotool", "windowmove", xid[0], x - 20, y - 20])
+        self.tela.x(["xdotool", "windowactivate", xid[0]])
+        self.conferir(p, pts, lambda sx, sy, cor: cor, "above the X window")
+        self.tela.x(["xdotool", "windowmove", xid[0], 0, 0])
+
+        # Above, dragged into the middle of the Wayland window: it moves and stays on top.
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
+        gx, gy = ponto[0] - x, ponto[1] - y
+        self.arrastar(p, ponto, ((wl0 + wr) // 2 - w // 2 + gx, wt + 20 + gy))
+        self.conferir(p, pts, lambda sx, sy, cor: cor, "above the Wayland window after a drag")
+        self.assertEqual(wl.pressoes(), [], "the Wayland window took the mascot's clicks")
+
+        # Back behind, from the menu over the Wayland window: the picture is hidden by it.
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
+        self.menu_escolher(p, ponto, 1, "atras")
+        self.conferir(p, pts, lambda sx, sy, cor: VERDE if dentro_w(sx, sy) else cor,
+                      "behind the Wayland window again")
+        xw.fechar()
+
+    def test_escape_quits_after_a_click_on_the_mascot(self):
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        self.longe()
+        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        self.assertTrue(cw, "the Wayland window did not show")
+        for camada in ("frente", "atras"):
+            with self.subTest(camada=camada):
+                self.longe()
+                fundo = self.tela.captura()
+                p = self.programa(config=config_com(movimento="parado", camada=camada,
+                                                    bandeja="nao"))
+                p.iniciar()
+                pts = self.figura(p, fundo)
+                ponto = self.ponto_da_figura(
+                    p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and cw[1] <= sy < cw[3]))
+                # The Wayland window has the keyboard first.
+                self.tela.x(["xdotool", "mousemove", (cw[0] + cw[2]) // 2, (cw[1] + cw[3]) // 2])
+                self.tela.x(["xdotool", "click", 1])
+                esperar(lambda: wl.pressoes(), 5)
+                for _ in range(3):
+                    p.xdo("mousemove", *ponto)
+                    time.sleep(0.1)
+                    p.xdo("click", 1)
+                    time.sleep(0.3)
+                    p.teclas("Escape")
+                    if esperar(lambda: p.proc.poll() is not None, 5):
+                        break
+                self.assertEqual(p.terminar(), 0, "Escape did not quit (%s)" % camada)
+
+    def test_click_on_a_see_through_pixel_reaches_the_window_below(self):
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        self.longe()
+        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        self.assertTrue(cw, "the Wayland window did not show")
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"),
+                          imagens={"anel.png": png_rgba(120, 120, quadro_anel)})
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        x, y, w, h = p.geometria()
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
+                                                                 cw[1] <= sy < cw[3]))
+        gx, gy = ponto[0] - x, ponto[1] - y
+        alvo = ((cw[0] + cw[2]) // 2 - w // 2, (cw[1] + cw[3]) // 2 - h // 2)
+        self.arrastar(p, ponto, (alvo[0] + gx, alvo[1] + gy))
+        x, y, w, h = p.geometria()
+        furo = (x + w // 2, y + h // 2)
+        self.assertNotIn((w // 2, h // 2), pts, "the ring's hole shows the picture")
+        resultado = {}
+        # Over the Wayland window.
+        self.tela.x(["xdotool", "mousemove", *furo])
+        time.sleep(0.2)
+        self.tela.x(["xdotool", "click", 1])
+        resultado["wayland"] = bool(esperar(lambda: wl.pressoes(), 3))
+        # Over an X window brought under it.
+        xw = self.janela("x11", "Laranja", LARANJA, "200x200")
+        xid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible", "--name",
+                                           "^Laranja$"]).split(), 10)
+        self.tela.x(["xdotool", "windowmove", xid[0], furo[0] - 100, furo[1] - 100])
+        self.conferir(p, pts, lambda sx, sy, cor: cor, "above the X window")
+        self.tela.x(["xdotool", "mousemove", *furo])
+        time.sleep(0.2)
+        self.tela.x(["xdotool", "click", 1])
+        resultado["x11"] = bool(esperar(lambda: xw.pressoes(), 3))
+        if resultado["x11"]:
+            # Size > Smaller (a picture is never shown above its own size): the new sprite's
+            # shape, set with it, lets the clicks through too.
+            antes = p.valor("tamanho_pct")
+            ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
+            for _ in range(3):
+                base = p.janelas()
+                p.xdo("mousemove", *ponto)
+                time.sleep(0.1)
+                p.xdo("click", 3)
+                if esperar(lambda: p.janelas() - base, 8):
+                    time.sleep(0.3)
+                    p.teclas("Down", "Down", "Right")
+                    esperar(lambda: len(p.janelas() - base) >= 2, 5)
+                    time.sleep(0.2)
+                    p.teclas("Down", "Return")
+                    if esperar(lambda: p.valor("tamanho_pct") != antes, 5):
+                        break
+            self.assertNotEqual(p.valor("tamanho_pct"), antes, "Size > Smaller was not chosen")
+            esperar(lambda: not (p.janelas() - base), 5)
+            novo = esperar(lambda: (lambda g: g if g[2] < w else None)(p.geometria()), 5)
+            self.assertTrue(novo, "no smaller mascot: %r, %s%% from %s%%"
+                            % (p.geometria(), p.valor("tamanho_pct"), antes))
+            x, y, w, h = novo
+            n = len(xw.pressoes())
+            self.tela.x(["xdotool", "mousemove", x + w // 2, y + h // 2])
+            time.sleep(0.2)
+            self.tela.x(["xdotool", "click", 1])
+            self.assertTrue(esperar(lambda: len(xw.pressoes()) > n, 3),
+                            "after a size change the hole keeps the click")
+        # None: not reliable there (the README says so), and not judged.
+        quer = {k: v for k, v in self.ATRAVESSA.items() if v is not None}
+        self.assertEqual({k: resultado[k] for k in quer}, quer,
+                         "%s: which windows below get a click on a see-through pixel"
+                         % self.tela.NOME)
+
+
+class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
+    COMPOSITOR = Mutter
+    # mutter 43 passes such a click to a Wayland window only now and then (not once the mascot
+    # has been dragged): not judged.
+    ATRAVESSA = {"wayland": None, "x11": True}
+
+
+class EmKWin(ComCamadas, NoCompositor, unittest.TestCase):
+    COMPOSITOR = KWin
+    # KWin 5.27 never passes it to a Wayland window: XWayland's surface takes it.
+    ATRAVESSA = {"wayland": False, "x11": True}
 
 
 class EmWeston(NoCompositor, unittest.TestCase):

@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -697,3 +698,60 @@ def hospedeiro(barramento, *comandos, limite=15):
     r = subprocess.run([HOSPEDEIRO, "--timeout", str(limite)] + list(comandos), env=env,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=limite * 4 + 30)
     return r.returncode, r.stdout.decode().splitlines() + r.stderr.decode().splitlines()
+
+
+def esperar(cond, limite, passo=0.05):
+    fim = time.time() + limite
+    while time.time() < fim:
+        v = cond()
+        if v:
+            return v
+        time.sleep(passo)
+    return cond()
+
+
+def python_com_gtk():
+    """A Python that has the GTK 3 bindings (the one running the tests may be another)."""
+    for py in (sys.executable, "/usr/bin/python3"):
+        if py and os.path.exists(py) and subprocess.run(
+                [py, "-c", "import gi; gi.require_version('Gtk', '3.0')"], timeout=30,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            return py
+    return None
+
+
+JANELA_GTK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "janela_gtk.py")
+
+
+class JanelaGtk:
+    """tests/e2e/janela_gtk.py on a backend ("wayland" or "x11"): a solid window that logs its
+    button presses."""
+
+    def __init__(self, tela, backend, titulo, cor, tamanho, *extra):
+        py = python_com_gtk()
+        if not py:
+            raise sem_ferramenta("python3-gi and gir1.2-gtk-3.0 are not installed")
+        env = dict(tela.env, GDK_BACKEND=backend, NO_AT_BRIDGE="1")
+        self.titulo = titulo
+        self.saida = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([py, JANELA_GTK, titulo, "%02x%02x%02x" % cor, tamanho,
+                                      *extra],
+                                     env=env, stdout=self.saida, stderr=subprocess.DEVNULL)
+        if not esperar(lambda: "ready" in self.linhas() or self.proc.poll() is not None, 30):
+            self.fechar()
+            raise AssertionError("the %s window %s was not drawn" % (backend, titulo))
+        if self.proc.poll() is not None:
+            raise AssertionError("the %s window %s ended" % (backend, titulo))
+
+    def linhas(self):
+        self.saida.seek(0)
+        return self.saida.read().decode(errors="replace").splitlines()
+
+    def pressoes(self):
+        return [l for l in self.linhas() if l.startswith("press")]
+
+    def fechar(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        self.saida.close()

@@ -488,8 +488,13 @@ TEST_F(Janela_, StackingAboveAndBelowWithoutRecreatingTheWindow) {
     EXPECT_GT(posicao_na_pilha(outra), posicao_na_pilha(w));
     sempre_no_topo(*j, true);
     EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) > posicao_na_pilha(outra); }));
+    // Behind: under the other window, but never under the screen-sized unmanaged background,
+    // which would take every click.
     sempre_no_topo(*j, false);
-    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) < posicao_na_pilha(fundo); }));
+    EXPECT_TRUE(apoio::esperar_ate([&] {
+        return posicao_na_pilha(w) == posicao_na_pilha(fundo) + 1 &&
+               posicao_na_pilha(w) < posicao_na_pilha(outra);
+    }));
     EXPECT_TRUE(apoio::esperar_ate([&] {
         const apoio::Captura cap = x.capturar(200, 200, LW, LH);
         return std::all_of(cap.px.begin(), cap.px.end(),
@@ -507,7 +512,8 @@ TEST_F(Janela_, BehindLayerChosenBeforeFirstShowIsApplied) {
     mostrar(*j, *sprite, 200, 200);
     apoio::esperar(200);
     const auto p = x.pilha();
-    EXPECT_LT(std::find(p.begin(), p.end(), id()), std::find(p.begin(), p.end(), fundo));
+    // At the bottom but for the screen-sized background, which would take its clicks.
+    EXPECT_EQ(std::find(p.begin(), p.end(), id()), std::find(p.begin(), p.end(), fundo) + 1);
 }
 
 TEST_F(Janela_, BehindStaysJustAboveTheTopmostDesktopWindow) {
@@ -544,11 +550,12 @@ TEST_F(Janela_, BehindStaysJustAboveTheTopmostDesktopWindow) {
     apoio::xdotool("mousemove 202 200 click 3");
     EXPECT_TRUE(apoio::esperar_ate([&] { return menu.n == 1; }));
     EXPECT_TRUE(x.cliques().empty());
-    // Without a desktop window: the bottom.
+    // Without a desktop window: the bottom, but above the screen-sized unmanaged background.
     x.destruir(desktop);
     x.destruir(desktop2);
     manter_camada(*j, true);
-    EXPECT_TRUE(apoio::esperar_ate([&] { return posicao_na_pilha(w) == 0; }));
+    EXPECT_TRUE(
+        apoio::esperar_ate([&] { return posicao_na_pilha(w) == posicao_na_pilha(fundo) + 1; }));
     x.destruir(app);
 }
 

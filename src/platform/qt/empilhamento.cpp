@@ -1,7 +1,15 @@
-// The stacking layer on X11. The mascot is override-redirect, so no window manager keeps it in a
-// layer: in front, it is raised again whenever a managed window has come over it; behind, it is
-// kept just above the topmost desktop window (the file manager's desktop), never under it, where
-// it would vanish or lose its clicks to the desktop.
+// The stacking layer on X11. On an X server of its own the mascot is override-redirect, so no
+// window manager keeps it in a layer: in front, it is raised again whenever a managed window has
+// come over it; behind, it is kept just above the topmost desktop window (the file manager's
+// desktop), never under it, where it would vanish or lose its clicks to the desktop.
+//
+// Under a Wayland compositor (XWayland) the compositor is also the X window manager, and it draws
+// an override-redirect window above every other window whatever its X stacking: restacking cannot
+// put it behind, and it never gets the compositor's keyboard focus. Where that window manager
+// offers the layers of _NET_WM_STATE (mutter, KWin), the mascot is one of its managed windows
+// instead (see camadas_do_gerenciador): undecorated, off the taskbar and pager, not focused on map,
+// in the ABOVE or BELOW layer, which the window manager keeps by itself. It is still moved with
+// bare configure requests, which the window manager carries out without a reply to wait for.
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -11,8 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,9 +34,15 @@ namespace {
 
 struct Atomos {
     bool lidos = false;
-    xcb_atom_t pilha = 0;   // _NET_CLIENT_LIST_STACKING
-    xcb_atom_t tipo = 0;    // _NET_WM_WINDOW_TYPE
-    xcb_atom_t desktop = 0; // _NET_WM_WINDOW_TYPE_DESKTOP
+    xcb_atom_t pilha = 0;      // _NET_CLIENT_LIST_STACKING
+    xcb_atom_t tipo = 0;       // _NET_WM_WINDOW_TYPE
+    xcb_atom_t desktop = 0;    // _NET_WM_WINDOW_TYPE_DESKTOP
+    xcb_atom_t suportados = 0; // _NET_SUPPORTED
+    xcb_atom_t estado = 0;     // _NET_WM_STATE
+    xcb_atom_t acima = 0;      // _NET_WM_STATE_ABOVE
+    xcb_atom_t abaixo = 0;     // _NET_WM_STATE_BELOW
+    xcb_atom_t sem_tarefa = 0; // _NET_WM_STATE_SKIP_TASKBAR
+    xcb_atom_t sem_pager = 0;  // _NET_WM_STATE_SKIP_PAGER
 };
 
 struct Estado {
@@ -49,13 +65,22 @@ Estado& estado(xcb_connection_t* c) {
 void ler_atomos(xcb_connection_t* c, Atomos& a) {
     if (a.lidos) return;
     a.lidos = true;
-    const char* nomes[] = {"_NET_CLIENT_LIST_STACKING", "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_WINDOW_TYPE_DESKTOP"};
-    xcb_intern_atom_cookie_t k[3];
-    for (int i = 0; i < 3; ++i)
+    const char* nomes[] = {"_NET_CLIENT_LIST_STACKING",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DESKTOP",
+                           "_NET_SUPPORTED",
+                           "_NET_WM_STATE",
+                           "_NET_WM_STATE_ABOVE",
+                           "_NET_WM_STATE_BELOW",
+                           "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_WM_STATE_SKIP_PAGER"};
+    constexpr int N = sizeof nomes / sizeof nomes[0];
+    xcb_intern_atom_cookie_t k[N];
+    for (int i = 0; i < N; ++i)
         k[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(nomes[i])), nomes[i]);
-    xcb_atom_t* destino[] = {&a.pilha, &a.tipo, &a.desktop};
-    for (int i = 0; i < 3; ++i) {
+    xcb_atom_t* destino[N] = {&a.pilha, &a.tipo,   &a.desktop,    &a.suportados, &a.estado,
+                              &a.acima, &a.abaixo, &a.sem_tarefa, &a.sem_pager};
+    for (int i = 0; i < N; ++i) {
         auto* r = xcb_intern_atom_reply(c, k[i], nullptr);
         *destino[i] = r ? r->atom : 0;
         std::free(r);
@@ -129,6 +154,46 @@ xcb_window_t de_topo(xcb_connection_t* c, xcb_window_t w, xcb_window_t r) {
         w = pai;
     }
     return 0;
+}
+
+// The topmost child of the root (bottom to top in `pilha`) other than `fora`, below every managed
+// window, that would take the clicks of a window stacked under it: viewable, as large as the
+// screen, and input-only or unmanaged (mutter's guard window, a screen-sized input catcher). 0
+// for none. Managed windows, full-screen or not, are applications', which "behind" goes under;
+// an unmanaged one above them (a screen locker) is no floor to stand on.
+xcb_window_t tampa_do_topo(xcb_connection_t* c, const std::vector<xcb_window_t>& pilha,
+                           xcb_window_t fora) {
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!s || pilha.empty()) return 0;
+    std::vector<xcb_get_window_attributes_cookie_t> ka;
+    std::vector<xcb_get_geometry_cookie_t> kg;
+    ka.reserve(pilha.size());
+    kg.reserve(pilha.size());
+    for (xcb_window_t w : pilha) {
+        ka.push_back(xcb_get_window_attributes(c, w));
+        kg.push_back(xcb_get_geometry(c, w));
+    }
+    xcb_window_t achado = 0;
+    std::size_t i = 0;
+    for (; i < pilha.size(); ++i) {
+        auto* a = xcb_get_window_attributes_reply(c, ka[i], nullptr);
+        auto* g = xcb_get_geometry_reply(c, kg[i], nullptr);
+        const bool visivel = a && pilha[i] != fora && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool entrada = visivel && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+        const bool gerida = visivel && !entrada && !a->override_redirect;
+        if (visivel && !gerida && g && g->x <= 0 && g->y <= 0 &&
+            g->x + g->width >= s->width_in_pixels && g->y + g->height >= s->height_in_pixels)
+            achado = pilha[i];
+        std::free(a);
+        std::free(g);
+        if (gerida) break;
+    }
+    // Above the first managed window: the rest of the replies are not read.
+    for (++i; i < pilha.size(); ++i) {
+        xcb_discard_reply(c, ka[i].sequence);
+        xcb_discard_reply(c, kg[i].sequence);
+    }
+    return achado;
 }
 
 void conferir_frente(xcb_connection_t* c, xcb_window_t id);
@@ -210,7 +275,72 @@ void conferir_frente(xcb_connection_t* c, xcb_window_t id) {
     xcb_flush(c);
 }
 
+// _NET_WM_STATE client message: remove (0) or add (1) up to two states.
+void mudar_estado(xcb_connection_t* c, const Atomos& a, xcb_window_t r, xcb_window_t id,
+                  std::uint32_t acao, xcb_atom_t s1, xcb_atom_t s2) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = id;
+    ev.type = a.estado;
+    ev.data.data32[0] = acao;
+    ev.data.data32[1] = s1;
+    ev.data.data32[2] = s2;
+    ev.data.data32[3] = 1; // source: an application
+    char buf[32] = {};
+    std::memcpy(buf, &ev, sizeof ev);
+    xcb_send_event(c, 0, r,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buf);
+}
+
 } // namespace
+
+bool camadas_do_gerenciador(xcb_connection_t* c) {
+    Estado& e = estado(c);
+    ler_atomos(c, e.at);
+    const xcb_window_t r = raiz(c);
+    if (!r || !e.at.suportados || !e.at.estado || !e.at.abaixo || !e.at.acima) return false;
+    // A compositor that starts XWayland on demand sets up its window manager once the first
+    // client has connected: give it a moment (bounded) to publish what it supports.
+    xcb_get_property_reply_t* p = nullptr;
+    for (int tentativa = 0; tentativa < 20; ++tentativa) {
+        p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, r, e.at.suportados, XCB_ATOM_ATOM, 0, 4096), nullptr);
+        if (!p || p->type != XCB_NONE) break;
+        std::free(p);
+        p = nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bool abaixo = false, acima = false;
+    if (p && p->format == 32 && p->type == XCB_ATOM_ATOM) {
+        const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
+        const int n = xcb_get_property_value_length(p) / 4;
+        abaixo = std::find(v, v + n, e.at.abaixo) != v + n;
+        acima = std::find(v, v + n, e.at.acima) != v + n;
+    }
+    std::free(p);
+    return abaixo && acima;
+}
+
+void preparar_gerida(xcb_connection_t* c, xcb_window_t id, bool frente) {
+    Estado& e = estado(c);
+    ler_atomos(c, e.at);
+    if (!id || !e.at.estado) return;
+    // Read by the window manager when the window is first mapped.
+    const xcb_atom_t v[] = {frente ? e.at.acima : e.at.abaixo, e.at.sem_tarefa, e.at.sem_pager};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, e.at.estado, XCB_ATOM_ATOM, 32, 3, v);
+}
+
+void pedir_camada(xcb_connection_t* c, xcb_window_t id, bool frente) {
+    Estado& e = estado(c);
+    ler_atomos(c, e.at);
+    const xcb_window_t r = raiz(c);
+    if (!r || !id || !e.at.estado) return;
+    // Out of the other layer first: a window in both would stay where the manager put it.
+    mudar_estado(c, e.at, r, id, 0, frente ? e.at.abaixo : e.at.acima, 0);
+    mudar_estado(c, e.at, r, id, 1, frente ? e.at.acima : e.at.abaixo, 0);
+    xcb_flush(c);
+}
 
 void por_atras(xcb_connection_t* c, xcb_window_t id) {
     Estado& e = estado(c);
@@ -222,6 +352,14 @@ void por_atras(xcb_connection_t* c, xcb_window_t id) {
     if (e.at.tipo && e.at.desktop)
         if (const xcb_window_t d = desktop_do_topo(c, e, ws, id)) alvo = de_topo(c, d, r);
     if (alvo == id) alvo = 0;
+    // Never under a screen-sized window that takes the input: above it if it is higher than the
+    // desktop window.
+    const std::vector<xcb_window_t> pilha = filhos(c, r);
+    if (const xcb_window_t t = tampa_do_topo(c, pilha, id)) {
+        const auto pt = std::find(pilha.begin(), pilha.end(), t);
+        const auto pa = std::find(pilha.begin(), pilha.end(), alvo);
+        if (!alvo || pa == pilha.end() || pt > pa) alvo = t;
+    }
     if (alvo) {
         const std::uint32_t v[] = {alvo, XCB_STACK_MODE_ABOVE};
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, v);

@@ -76,12 +76,21 @@ struct Janela {
     // The window is drawn by a Wayland compositor (through XWayland), which shows its whole
     // buffer with its alpha and ignores the bounding shape: only the input shape is set.
     bool so_entrada = false;
+    // Managed by the compositor's window manager, in its ABOVE or BELOW layer, rather than
+    // override-redirect (XWayland under mutter or KWin; empilhamento.cpp says why).
+    bool gerida = false;
     xcb_window_t vestida = 0; // the X window that has the sprite `serie` as its background
     FormatoX formato;
     int profundidade = 0; // > 0 while one of our handlers runs inside the window's own code
 };
 
 namespace interno {
+
+// The scale the user asked Qt for (QT_SCALE_FACTOR times the QT_SCREEN_SCALE_FACTORS entry of
+// the primary screen, `tela`, or of the first one), read from the environment the first time,
+// before the program overrides it: menus and the message box are drawn at that scale, the
+// mascot in device pixels. 1 when none or unreadable.
+double escala_usuario(const QString& tela = QString());
 
 // Qt's own X connection; nullptr when not running on X11.
 xcb_connection_t* conexao();
@@ -100,7 +109,8 @@ bool barramento_responde(const std::string& endereco, const std::string& runtime
 void abrir_menu_em(std::shared_ptr<const Menu> menu, int x, int y);
 
 // Stacking of an override-redirect window (empilhamento.cpp).
-// Behind: just above the topmost desktop window, else at the bottom.
+// Behind: just above the topmost desktop window, else at the bottom; never under a screen-sized
+// unmanaged or input-only window (mutter's guard window), which would take its clicks.
 void por_atras(xcb_connection_t* c, xcb_window_t id);
 // In front: at the top.
 void por_na_frente(xcb_connection_t* c, xcb_window_t id);
@@ -110,6 +120,14 @@ void acompanhar_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
 void esquecer_camada(xcb_connection_t* c, xcb_window_t id);
 // The periodic check: in front, raised again if a managed window lies above; behind, por_atras.
 void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
+
+// A managed mascot window, where the window manager keeps the layers itself (XWayland's window
+// manager in mutter and KWin): whether it offers _NET_WM_STATE_ABOVE and _BELOW.
+bool camadas_do_gerenciador(xcb_connection_t* c);
+// Before the first map: the layer, off the taskbar and pager.
+void preparar_gerida(xcb_connection_t* c, xcb_window_t id, bool frente);
+// Once mapped: asks the window manager for the layer.
+void pedir_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
 
 } // namespace interno
 } // namespace zelvik::plataforma

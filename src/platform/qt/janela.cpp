@@ -526,14 +526,23 @@ void preparar(Janela& j) {
     JanelaQt* w = j.w;
     xcb_connection_t* c = interno::conexao();
     if (!c) return;
+    const bool xwayland = em_xwayland(c);
+    // Under mutter or KWin the mascot is a managed window in a layer of the window manager's
+    // (empilhamento.cpp): Qt's flags lose the bypass, and the stays-on-top hint, whose state the
+    // layer set here would have to undo. Decided before the first map, which reads it.
+    if (j.mascote && !w->isVisible() && xwayland && interno::camadas_do_gerenciador(c)) {
+        w->setFlags(Qt::FramelessWindowHint | Qt::Tool);
+        j.gerida = true;
+    }
     w->create();
     const xcb_window_t id = w->id_x();
     if (!id) return;
+    if (j.gerida) interno::preparar_gerida(c, id, j.no_topo);
     j.formato = ler_formato(c, id);
     j.nativa = j.formato.visual != 0;
     // There the bounding shape would only clip the server's painting: pixels that leave the shape
     // at a switch would keep the old picture in the buffer the compositor shows.
-    j.so_entrada = j.nativa && j.formato.alfa && em_xwayland(c);
+    j.so_entrada = j.nativa && j.formato.alfa && xwayland;
 }
 
 // Picture and shape of a new sprite, all on the server's side.
@@ -723,10 +732,12 @@ void sempre_no_topo(Janela& j, bool ligado) {
     JanelaQt* w = j.w;
     if (!w || !w->isVisible()) return; // applied when first shown
     // Without a window manager the stays-on-top flag means nothing; restack by hand, never by
-    // changing the flags.
+    // changing the flags. A managed window asks its window manager.
     xcb_connection_t* c = interno::conexao();
     const xcb_window_t id = w->id_x();
-    if (c && id) {
+    if (c && id && j.gerida) {
+        interno::pedir_camada(c, id, ligado);
+    } else if (c && id) {
         interno::acompanhar_camada(c, id, ligado);
         if (ligado)
             interno::por_na_frente(c, id);
@@ -741,7 +752,8 @@ void sempre_no_topo(Janela& j, bool ligado) {
 
 void manter_camada(Janela& j, bool atras) {
     JanelaQt* w = j.w;
-    if (!w || !w->isVisible() || j.no_topo == atras) return;
+    // A managed window's layer is kept by the window manager.
+    if (!w || !w->isVisible() || j.no_topo == atras || j.gerida) return;
     xcb_connection_t* c = interno::conexao();
     if (c && w->id_x()) interno::manter_camada(c, w->id_x(), !atras);
 }

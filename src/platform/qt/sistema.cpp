@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/qt/interno.h"
 #include "platform/reescrita.h"
 #include "platform/temporario.h"
 
@@ -33,7 +34,9 @@ std::filesystem::path caminho_executavel() {
 }
 
 void ativar_dpi() {
-    // Physical pixels: Qt must not scale. Read when the application object is created.
+    // Physical pixels: Qt must not scale. Read when the application object is created. The
+    // user's own factors are kept first, for the menus.
+    interno::escala_usuario();
     ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     ::setenv("QT_SCALE_FACTOR", "1", 1);
     ::unsetenv("QT_SCREEN_SCALE_FACTORS");

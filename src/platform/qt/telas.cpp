@@ -1,7 +1,8 @@
 // Screen queries: Qt's screens stand in for the monitor queries of Win32. With two or more
 // screens Qt gives each its whole geometry as the available one, so on X11 the work areas come
 // from the root window's properties, read once and read again only after the window manager
-// changes them.
+// changes them. A window manager that publishes no work area (i3) leaves the docks' own
+// _NET_WM_STRUT_PARTIAL (i3bar, polybar, tint2) to go by.
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -87,9 +89,20 @@ bool vazio(const Retangulo& r) {
 // ---- the root window's work-area properties ---------------------------------------------------
 
 struct Atomos {
-    xcb_atom_t area = 0;    // _NET_WORKAREA
-    xcb_atom_t desktop = 0; // _NET_CURRENT_DESKTOP
-    xcb_atom_t gtk = 0;     // _GTK_WORKAREAS_D<desktop> of the desktop last read
+    xcb_atom_t area = 0;        // _NET_WORKAREA
+    xcb_atom_t desktop = 0;     // _NET_CURRENT_DESKTOP
+    xcb_atom_t gtk = 0;         // _GTK_WORKAREAS_D<desktop> of the desktop last read
+    xcb_atom_t strut = 0;       // _NET_WM_STRUT_PARTIAL
+    xcb_atom_t strut_velho = 0; // _NET_WM_STRUT
+    xcb_atom_t lista = 0;       // _NET_CLIENT_LIST: a dock may have come or gone
+};
+
+// A dock's reservation along one edge of the X screen, in the root's coordinates: `largura`
+// pixels from the edge, over [inicio, fim] along it (inclusive).
+struct Strut {
+    enum Borda { esq, dir, cima, baixo } borda;
+    int largura;
+    int inicio, fim;
 };
 
 struct Cache {
@@ -100,7 +113,9 @@ struct Cache {
     std::vector<Retangulo> gtk;    // per RandR monitor, in RandR's order
     std::vector<Retangulo> randr;  // the RandR monitors' geometries, in their order
     std::optional<Retangulo> area; // _NET_WORKAREA of the current desktop
-    std::vector<Retangulo> telas;  // Qt's screens when the result was made
+    std::vector<Strut> struts;     // read only when neither of the above is published
+    int raiz_larg = 0, raiz_alt = 0;
+    std::vector<Retangulo> telas; // Qt's screens when the result was made
     std::vector<zelvik::Monitor> resultado;
 };
 
@@ -166,15 +181,114 @@ std::vector<Retangulo> monitores_randr(xcb_connection_t* c, xcb_window_t raiz) {
     return v;
 }
 
+// The struts of the viewable windows at the top of the tree (and one level down, inside a
+// window manager's frames). All requests of a level at once.
+std::vector<Strut> ler_struts(xcb_connection_t* c, const Atomos& at, xcb_window_t raiz) {
+    std::vector<Strut> v;
+    if (!at.strut) return v;
+    std::vector<xcb_window_t> ws;
+    if (auto* r = xcb_query_tree_reply(c, xcb_query_tree(c, raiz), nullptr)) {
+        const xcb_window_t* f = xcb_query_tree_children(r);
+        ws.assign(f, f + xcb_query_tree_children_length(r));
+        std::free(r);
+    }
+    std::vector<xcb_window_t> filhos;
+    for (int nivel = 0; nivel < 2 && !ws.empty(); ++nivel) {
+        std::vector<xcb_get_window_attributes_cookie_t> ka;
+        std::vector<xcb_get_property_cookie_t> kp, kv;
+        std::vector<xcb_query_tree_cookie_t> kt;
+        for (xcb_window_t w : ws) {
+            ka.push_back(xcb_get_window_attributes(c, w));
+            kp.push_back(xcb_get_property(c, 0, w, at.strut, XCB_ATOM_CARDINAL, 0, 12));
+            kv.push_back(xcb_get_property(c, 0, w, at.strut_velho, XCB_ATOM_CARDINAL, 0, 4));
+            if (nivel == 0) kt.push_back(xcb_query_tree(c, w));
+        }
+        filhos.clear();
+        for (std::size_t i = 0; i < ws.size(); ++i) {
+            auto* a = xcb_get_window_attributes_reply(c, ka[i], nullptr);
+            const bool visivel = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            auto* p = xcb_get_property_reply(c, kp[i], nullptr);
+            auto* q = xcb_get_property_reply(c, kv[i], nullptr);
+            std::uint32_t d[12] = {};
+            bool tem = false;
+            if (p && p->format == 32 && xcb_get_property_value_length(p) >= 48) {
+                std::memcpy(d, xcb_get_property_value(p), sizeof d);
+                tem = true;
+            } else if (q && q->format == 32 && xcb_get_property_value_length(q) >= 16) {
+                // The older form: whole edges.
+                std::memcpy(d, xcb_get_property_value(q), 16);
+                for (int e = 0; e < 4; ++e) {
+                    d[4 + 2 * e] = 0;
+                    d[5 + 2 * e] = 0x7fffffff;
+                }
+                tem = true;
+            }
+            std::free(p);
+            std::free(q);
+            if (visivel && tem)
+                for (int e = 0; e < 4; ++e)
+                    if (d[e] > 0 && d[e] < 100000 && d[4 + 2 * e] <= d[5 + 2 * e])
+                        v.push_back(
+                            {static_cast<Strut::Borda>(e), static_cast<int>(d[e]),
+                             static_cast<int>(std::min<std::uint32_t>(d[4 + 2 * e], 0x7fffffff)),
+                             static_cast<int>(std::min<std::uint32_t>(d[5 + 2 * e], 0x7fffffff))});
+            if (nivel == 0) {
+                if (auto* t = xcb_query_tree_reply(c, kt[i], nullptr)) {
+                    if (visivel) {
+                        const xcb_window_t* f = xcb_query_tree_children(t);
+                        filhos.insert(filhos.end(), f, f + xcb_query_tree_children_length(t));
+                    }
+                    std::free(t);
+                }
+            }
+        }
+        ws.swap(filhos);
+    }
+    return v;
+}
+
+// The work area of monitor g less the docks' reservations that reach into it.
+Retangulo sem_struts(const Cache& k, const Retangulo& g) {
+    Retangulo a = g;
+    for (const Strut& s : k.struts) {
+        switch (s.borda) {
+        case Strut::esq:
+            if (s.inicio < g.baixo && s.fim >= g.cima && s.largura > g.esq)
+                a.esq = std::max(a.esq, s.largura);
+            break;
+        case Strut::dir:
+            if (s.inicio < g.baixo && s.fim >= g.cima && k.raiz_larg - s.largura < g.dir)
+                a.dir = std::min(a.dir, k.raiz_larg - s.largura);
+            break;
+        case Strut::cima:
+            if (s.inicio < g.dir && s.fim >= g.esq && s.largura > g.cima)
+                a.cima = std::max(a.cima, s.largura);
+            break;
+        case Strut::baixo:
+            if (s.inicio < g.dir && s.fim >= g.esq && k.raiz_alt - s.largura < g.baixo)
+                a.baixo = std::min(a.baixo, k.raiz_alt - s.largura);
+            break;
+        }
+    }
+    return vazio(a) ? g : a;
+}
+
 // Reads every property the work areas come from: a few round trips, only after a change.
 void ler_propriedades(Cache& k, xcb_connection_t* c) {
     k.gtk.clear();
     k.area.reset();
     k.randr.clear();
+    k.struts.clear();
     k.raiz = 0;
     const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (!s) return;
     k.raiz = s->root;
+    k.raiz_larg = s->width_in_pixels;
+    k.raiz_alt = s->height_in_pixels;
+    if (!k.at.strut) k.at.strut = atomo(c, "_NET_WM_STRUT_PARTIAL");
+    if (!k.at.strut_velho) k.at.strut_velho = atomo(c, "_NET_WM_STRUT");
+    if (!k.at.lista) k.at.lista = atomo(c, "_NET_CLIENT_LIST");
     if (!k.at.area) k.at.area = atomo(c, "_NET_WORKAREA");
     if (!k.at.desktop) k.at.desktop = atomo(c, "_NET_CURRENT_DESKTOP");
     const auto d = cardinais(c, k.raiz, k.at.desktop);
@@ -187,6 +301,7 @@ void ler_propriedades(Cache& k, xcb_connection_t* c) {
         const std::size_t i = desktop < areas.size() ? desktop : 0;
         if (!vazio(areas[i])) k.area = areas[i];
     }
+    if (k.gtk.empty() && !k.area) k.struts = ler_struts(c, k.at, k.raiz);
 }
 
 // Forgets the properties when the window manager changes one of them on the root window.
@@ -199,7 +314,8 @@ class FiltroAreas : public QAbstractNativeEventFilter {
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
         Cache& k = cache();
         if (p->window == k.raiz &&
-            (p->atom == k.at.area || p->atom == k.at.desktop || p->atom == k.at.gtk))
+            (p->atom == k.at.area || p->atom == k.at.desktop || p->atom == k.at.gtk ||
+             (p->atom == k.at.lista && k.gtk.empty() && !k.area)))
             k.valido = false;
         return false;
     }
@@ -238,7 +354,7 @@ Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
         const Retangulo a = intersecao(*k.area, g);
         if (!vazio(a)) return a;
     }
-    return g;
+    return sem_struts(k, g);
 }
 
 } // namespace

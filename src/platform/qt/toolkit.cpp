@@ -3,10 +3,13 @@
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScreen>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -301,6 +305,59 @@ void encerrar_laco() {
 
 } // namespace interno
 
+namespace interno {
+
+double escala_usuario(const QString& tela) {
+    // Read once, on the UI thread before any other thread exists.
+    static bool lida = false;
+    static double fator = 1.0;
+    static std::vector<std::pair<QString, double>>* telas = nullptr; // kept for the whole run
+    auto valido = [](double v) { return std::isfinite(v) && v >= 0.25 && v <= 8.0; };
+    if (!lida) {
+        lida = true;
+        telas = new std::vector<std::pair<QString, double>>;
+        bool ok = false;
+        const double f = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+        if (ok && valido(f)) fator = f;
+        // "name=factor;..." or "factor;factor;..." (by screen order)
+        const QStringList partes = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS")
+                                       .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString& parte : partes) {
+            const qsizetype igual = parte.indexOf(QLatin1Char('='));
+            const double v = (igual < 0 ? parte : parte.mid(igual + 1)).trimmed().toDouble(&ok);
+            if (ok && valido(v))
+                telas->emplace_back(igual < 0 ? QString() : parte.left(igual).trimmed(), v);
+        }
+    }
+    double t = 1.0;
+    if (!telas->empty()) {
+        t = telas->front().second;
+        for (const auto& [nome, v] : *telas)
+            if (!tela.isEmpty() && nome == tela) t = v;
+    }
+    return std::clamp(fator * t, 0.25, 8.0);
+}
+
+} // namespace interno
+
+namespace {
+
+// The user's scale, which Qt no longer applies, on the fonts: menus and the message box grow
+// with them; the mascot, a picture in device pixels, does not.
+void aplicar_escala_usuario() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const double e = interno::escala_usuario(s ? s->name() : QString());
+    if (e == 1.0) return;
+    QFont f = QApplication::font();
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * e);
+    else if (f.pixelSize() > 0)
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(f.pixelSize() * e))));
+    QApplication::setFont(f);
+}
+
+} // namespace
+
 bool iniciar_toolkit(int& argc, char** argv) {
     if (QCoreApplication::instance()) {
         // An application made by the caller (on whatever platform it chose) is taken as it is.
@@ -311,7 +368,9 @@ bool iniciar_toolkit(int& argc, char** argv) {
         }
         return true;
     }
-    // Physical pixels: the core measures and places everything in device pixels.
+    // Physical pixels: the core measures and places everything in device pixels. The user's
+    // factors are kept for the menus first.
+    interno::escala_usuario();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
@@ -325,6 +384,7 @@ bool iniciar_toolkit(int& argc, char** argv) {
     const auto sonda = sondar_barramento();
     g_app = new QApplication(argc, argv);
     preparar_acessibilidade(sonda);
+    aplicar_escala_usuario();
     QApplication::setQuitOnLastWindowClosed(false);
     g_correio.store(new Correio, std::memory_order_release);
     return true;
