@@ -1,10 +1,11 @@
 """Out of the way of full-screen windows, under real window managers (openbox, xfwm4) on a private
-Xvfb: a window made full screen through _NET_WM_STATE, and an undecorated one covering the
+Xvfb, and under sway (headless, XWayland), which manages the X windows itself: a window made full screen through _NET_WM_STATE, and an undecorated one covering the
 monitor, take the mascot off the screen and pause it; it comes back where it was when that window
 leaves full screen, closes or loses the focus. A maximized window changes nothing."""
 
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -167,3 +168,50 @@ class Xfwm4(Base, CasoE2E):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class NoCompositor(Base):
+    """A Wayland compositor's headless backend with XWayland: the compositor is the X window
+    manager. COMPOSITOR is its class in test_wayland."""
+    LARGURA, ALTURA = 1280, 720
+    COMPOSITOR = None
+
+    def setUp(self):
+        import test_wayland
+        compositor = getattr(test_wayland, self.COMPOSITOR)
+        if not shutil.which(compositor.NOME):
+            if os.environ.get("CI") == "true":
+                self.fail("not installed: " + compositor.NOME)
+            self.skipTest("not installed: " + compositor.NOME)
+        if not JANELA_TESTE or not os.path.exists(JANELA_TESTE) or not OBSERVADOR:
+            self.skipTest("zelvik_janela_teste/zelvik_observador not built")
+        self.tela = compositor()
+        self.addCleanup(self.tela.fechar)
+        self.programas = []
+        self.env = self.tela.env
+        self.janelas = []
+
+    def tearDown(self):
+        for j in self.janelas:
+            j.fechar()
+        for p in self.programas:
+            p.limpar()
+
+
+class NoSway(NoCompositor, CasoE2E):
+    COMPOSITOR = "Sway"
+    # sway gives no other window of the workspace the focus while one is full screen.
+    test_focus_to_a_normal_window_brings_it_back = None
+
+    def setUp(self):
+        super().setUp()
+        # Over sway's IPC: activation requests give the focus (sway marks them urgent by
+        # default), and the test windows float without borders, so that their geometry is theirs.
+        import glob
+        sock = self.esperar(lambda: glob.glob(os.path.join(self.tela.dir, "sway-ipc.*.sock")),
+                            limite=20, msg="sway's IPC socket")[0]
+        for comando in ("focus_on_window_activation focus",
+                        "for_window [title=janela-teste] floating enable",
+                        "for_window [title=janela-teste] border none"):
+            subprocess.run(self.tela.prefixo + ["env", "SWAYSOCK=" + sock, "swaymsg", comando],
+                           check=True, timeout=30, stdout=subprocess.PIPE)
