@@ -22,6 +22,8 @@ PACOTES=(
     openbox lxqt-panel pcmanfm-qt
     # the same on Xfce's parts: its panel (systray with status notifier items), desktop, xfconf
     xfce4-panel xfdesktop4 xfconf
+    # Xfce's window manager, for the full-screen tests (e2e test_tela_cheia)
+    xfwm4
 )
 
 faltam=()
