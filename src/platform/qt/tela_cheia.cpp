@@ -27,6 +27,8 @@ struct Atomos {
     xcb_atom_t estado = 0;    // _NET_WM_STATE
     xcb_atom_t cheia = 0;     // _NET_WM_STATE_FULLSCREEN
     xcb_atom_t oculta = 0;    // _NET_WM_STATE_HIDDEN
+    xcb_atom_t max_v = 0;     // _NET_WM_STATE_MAXIMIZED_VERT
+    xcb_atom_t max_h = 0;     // _NET_WM_STATE_MAXIMIZED_HORZ
     xcb_atom_t extensoes = 0; // _NET_FRAME_EXTENTS
     xcb_atom_t motif = 0;     // _MOTIF_WM_HINTS
     xcb_atom_t tipo = 0;      // _NET_WM_WINDOW_TYPE
@@ -54,18 +56,21 @@ Vigia& vigia() {
 }
 
 void ler_atomos(Vigia& v) {
-    const char* nomes[] = {"_NET_ACTIVE_WINDOW",       "_NET_WM_STATE",
-                           "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN",
-                           "_NET_FRAME_EXTENTS",       "_MOTIF_WM_HINTS",
-                           "_NET_WM_WINDOW_TYPE",      "_NET_WM_WINDOW_TYPE_DESKTOP",
-                           "_NET_WM_WINDOW_TYPE_DOCK"};
-    xcb_atom_t* destino[] = {&v.at.ativa,  &v.at.estado,    &v.at.cheia,
-                             &v.at.oculta, &v.at.extensoes, &v.at.motif,
-                             &v.at.tipo,   &v.at.desktop,   &v.at.doca};
-    xcb_intern_atom_cookie_t k[9];
-    for (int i = 0; i < 9; ++i)
+    const char* nomes[] = {"_NET_ACTIVE_WINDOW",          "_NET_WM_STATE",
+                           "_NET_WM_STATE_FULLSCREEN",    "_NET_WM_STATE_HIDDEN",
+                           "_NET_FRAME_EXTENTS",          "_MOTIF_WM_HINTS",
+                           "_NET_WM_WINDOW_TYPE",         "_NET_WM_WINDOW_TYPE_DESKTOP",
+                           "_NET_WM_WINDOW_TYPE_DOCK",    "_NET_WM_STATE_MAXIMIZED_VERT",
+                           "_NET_WM_STATE_MAXIMIZED_HORZ"};
+    xcb_atom_t* destino[] = {&v.at.ativa,     &v.at.estado, &v.at.cheia, &v.at.oculta,
+                             &v.at.extensoes, &v.at.motif,  &v.at.tipo,  &v.at.desktop,
+                             &v.at.doca,      &v.at.max_v,  &v.at.max_h};
+    constexpr int N = sizeof nomes / sizeof nomes[0];
+    static_assert(N == sizeof destino / sizeof destino[0]);
+    xcb_intern_atom_cookie_t k[N];
+    for (int i = 0; i < N; ++i)
         k[i] = xcb_intern_atom(v.c, 0, static_cast<std::uint16_t>(std::strlen(nomes[i])), nomes[i]);
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < N; ++i) {
         auto* r = xcb_intern_atom_reply(v.c, k[i], nullptr);
         *destino[i] = r ? r->atom : 0;
         std::free(r);
@@ -140,8 +145,13 @@ std::optional<JanelaAtiva> ler_janela(Vigia& v) {
     if (!t) return std::nullopt;
     a.geometria = {t->dst_x, t->dst_y, t->dst_x + larg, t->dst_y + alt};
     std::free(t);
+    const auto tem = [&](xcb_atom_t x) {
+        return x && std::find(estado.begin(), estado.end(), x) != estado.end();
+    };
     if (a.tela_cheia) {
         a.decorada = false; // the window manager takes the frame off a full-screen window
+    } else if (tem(v.at.max_v) && tem(v.at.max_h)) {
+        a.decorada = true; // maximized: never full screen, even with its title hidden
     } else if (const auto e = propriedade(c, w, v.at.extensoes); e.size() >= 4) {
         a.decorada = e[0] || e[1] || e[2] || e[3];
     } else if (const auto m = propriedade(c, w, v.at.motif); m.size() >= 3 && (m[0] & 2)) {

@@ -14,6 +14,7 @@ struct Vigia {
     HWINEVENTHOOK gancho = nullptr;
     std::function<void()> mudou;
     std::optional<JanelaAtiva> ultima; // the answer before the mascot itself came to the front
+    HWND escondida = nullptr;          // the mascot window recolher took off the screen
 };
 
 Vigia& vigia() {
@@ -89,7 +90,12 @@ std::optional<JanelaAtiva> janela_ativa(Janela& j) {
 
 void recolher(Janela& j, bool escondida) {
     if (!j.hwnd || !IsWindow(j.hwnd)) return;
+    vigia().escondida = escondida ? j.hwnd : nullptr;
     ShowWindow(j.hwnd, escondida ? SW_HIDE : SW_SHOWNOACTIVATE);
+}
+
+bool win32::recolhida(HWND h) {
+    return h && vigia().escondida == h;
 }
 
 } // namespace zelvik::plataforma
