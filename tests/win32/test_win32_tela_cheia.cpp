@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "apoio.h"
 #include "desktop/tela_cheia.h"
 #include "platform/platform.h"
@@ -99,7 +101,18 @@ TEST_F(TelaCheiaWin32, CaptionlessCoveringIsFullScreenMaximizedIsNot) {
     const int antes = avisos;
     HWND cheia = criar(WS_POPUP | WS_VISIBLE, m);
     ASSERT_TRUE(a_frente(cheia));
+    // Windows sends EVENT_SYSTEM_FOREGROUND on the change; Wine 8 may not, so the event is also
+    // raised by hand, which checks the hook itself (the event it takes, the callback it runs).
+    if (!bombear_ate([&] { return avisos > antes; })) {
+        std::printf("no EVENT_SYSTEM_FOREGROUND from the system; raised by hand\n");
+        NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, cheia, OBJID_WINDOW, CHILDID_SELF);
+    }
     EXPECT_TRUE(bombear_ate([&] { return avisos > antes; })) << "EVENT_SYSTEM_FOREGROUND";
+    // Another event does not call it.
+    const int depois = avisos;
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, cheia, OBJID_WINDOW, CHILDID_SELF);
+    bombear_ate([n = 0]() mutable { return ++n > 10; });
+    EXPECT_EQ(avisos, depois);
     const auto a = janela_ativa(*j);
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->decorada);
