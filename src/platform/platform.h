@@ -156,7 +156,8 @@ void vigiar_janela_ativa(Janela& j, std::function<void()> mudou);
 // The active window (nullopt for none): on X11 as last seen by the events (no round trip), on
 // Win32 asked now. While the mascot window itself is active, the window active before it.
 std::optional<JanelaAtiva> janela_ativa(Janela& j);
-// Takes the mascot window off the screen, or puts it back where and as it was.
+// Takes the mascot window out of sight (X11: unmapped; Win32: out of the topmost band, under every
+// window), or puts it back where and as it was.
 void recolher(Janela& j, bool escondida);
 
 // ---- tray ---------------------------------------------------------------------------------------

@@ -139,13 +139,19 @@ TEST_F(TelaCheiaWin32, CaptionlessCoveringIsFullScreenMaximizedIsNot) {
     EXPECT_TRUE(cheios(*j).empty());
     DestroyWindow(normal);
 
-    // Off the screen and back, as it was.
+    // Out of the topmost band and under every window, then back in it, where it was.
+    const HWND h = reinterpret_cast<HWND>(identificador(*j));
+    auto no_topo = [h] { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    sempre_no_topo(*j, true);
+    EXPECT_TRUE(no_topo());
     recolher(*j, true);
-    EXPECT_FALSE(IsWindowVisible(reinterpret_cast<HWND>(identificador(*j))));
+    EXPECT_FALSE(no_topo());
+    EXPECT_EQ(GetWindow(h, GW_HWNDNEXT), nullptr) << "at the bottom";
     recolher(*j, false);
-    EXPECT_TRUE(IsWindowVisible(reinterpret_cast<HWND>(identificador(*j))));
+    EXPECT_TRUE(no_topo());
+    EXPECT_TRUE(IsWindowVisible(h));
     RECT r{};
-    GetWindowRect(reinterpret_cast<HWND>(identificador(*j)), &r);
+    GetWindowRect(h, &r);
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 100);
 

@@ -39,10 +39,6 @@ struct Janela {
 
 namespace win32 {
 
-// The mascot window is off the screen for a full-screen window (tela_cheia.cpp): showing a
-// sprite must not bring it back.
-bool recolhida(HWND h);
-
 std::wstring largo(std::string_view utf8);
 std::string estreito(std::wstring_view utf16);
 

@@ -339,8 +339,7 @@ void mostrar(Janela& j, const Sprite& s, int x, int y) {
     // Keep the sprite alive as long as it is on show, whatever the caller does with its own copy.
     std::shared_ptr<const Sprite> sp = s.weak_from_this().lock();
     j.sprite = sp;
-    UINT flags = SWP_NOZORDER;
-    if (!win32::recolhida(j.hwnd)) flags |= SWP_SHOWWINDOW; // not while a full-screen window is up
+    UINT flags = SWP_NOZORDER | SWP_SHOWWINDOW;
     // The first show activates, as a starting program does, so Escape works at once.
     if (j.mostrada) flags |= SWP_NOACTIVATE;
     j.mostrada = true;

@@ -14,7 +14,6 @@ struct Vigia {
     HWINEVENTHOOK gancho = nullptr;
     std::function<void()> mudou;
     std::optional<JanelaAtiva> ultima; // the answer before the mascot itself came to the front
-    HWND escondida = nullptr;          // the mascot window recolher took off the screen
 };
 
 Vigia& vigia() {
@@ -90,12 +89,15 @@ std::optional<JanelaAtiva> janela_ativa(Janela& j) {
 
 void recolher(Janela& j, bool escondida) {
     if (!j.hwnd || !IsWindow(j.hwnd)) return;
-    vigia().escondida = escondida ? j.hwnd : nullptr;
-    ShowWindow(j.hwnd, escondida ? SW_HIDE : SW_SHOWNOACTIVATE);
-}
-
-bool win32::recolhida(HWND h) {
-    return h && vigia().escondida == h;
+    // Under every window rather than hidden: Wine does not always map a window shown again while
+    // the foreground window's process is ending. The core restacks it (aplicar_camada) on return.
+    constexpr UINT SO_PILHA = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (escondida) {
+        SetWindowPos(j.hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SO_PILHA);
+        SetWindowPos(j.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SO_PILHA);
+    } else {
+        SetWindowPos(j.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SO_PILHA);
+    }
 }
 
 } // namespace zelvik::plataforma
