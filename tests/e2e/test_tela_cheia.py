@@ -105,6 +105,14 @@ class Base:
         self.fora(p)
         j.fechar()
         self.de_volta(p)
+        # A new window, which may well get the closed one's id: followed all the same.
+        for _ in range(2):
+            j = self.janela(100, 100, 600, 400)
+            self.esperar_ativa(j)
+            j.pedir("cheia 1")
+            self.fora(p)
+            j.fechar()
+            self.de_volta(p)
 
     def test_focus_to_a_normal_window_brings_it_back(self):
         p = self.mascote()

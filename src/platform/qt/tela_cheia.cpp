@@ -167,10 +167,12 @@ void seguir_ativa(Vigia& v) {
     const auto p = propriedade(v.c, v.raiz, v.at.ativa);
     const xcb_window_t nova = p.empty() ? 0 : p[0];
     if (nova && nossa(nova)) return;
-    if (nova == v.cliente) return;
-    if (v.cliente && !nossa(v.cliente)) selecionar(v.c, v.cliente, XCB_EVENT_MASK_NO_EVENT);
-    if (v.quadro && v.quadro != v.cliente && !nossa(v.quadro))
-        selecionar(v.c, v.quadro, XCB_EVENT_MASK_NO_EVENT);
+    // The same id is selected again: ids are reused, so it may name a new window by now.
+    if (nova != v.cliente) {
+        if (v.cliente && !nossa(v.cliente)) selecionar(v.c, v.cliente, XCB_EVENT_MASK_NO_EVENT);
+        if (v.quadro && v.quadro != v.cliente && !nossa(v.quadro))
+            selecionar(v.c, v.quadro, XCB_EVENT_MASK_NO_EVENT);
+    }
     v.cliente = nova;
     v.quadro = nova ? de_topo(v.c, nova, v.raiz) : 0;
     selecionar(v.c, v.cliente, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
