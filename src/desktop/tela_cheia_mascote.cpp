@@ -18,6 +18,8 @@ void Mascote::_conferir_tela_cheia() {
         escondida = esconder;
         plataforma::recolher(root, esconder);
         if (!esconder) aplicar_camada();
+    } else if (esconder) {
+        plataforma::recolher(root, true); // undoes a restack meanwhile (a change of layer)
     }
     if (recolher == recolhido) return;
     recolhido = recolher;

@@ -74,7 +74,11 @@ TEST_F(TelaCheia, HidesPausesAndComesBackWhereItWas) {
     EXPECT_TRUE(j->escondida);
     teste::definir_janela_ativa(std::nullopt);
     EXPECT_FALSE(j->escondida);
-    EXPECT_EQ(j->recolhimentos, (std::vector<bool>{true, false, true, false}));
+    // Asked again while it lasts (a restack meanwhile is undone), shown once each time.
+    auto r = j->recolhimentos;
+    EXPECT_GT(r.size(), 4u);
+    r.erase(std::unique(r.begin(), r.end()), r.end());
+    EXPECT_EQ(r, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(TelaCheia, ComesAndGoesBeforeAFrameKeepsOneChain) {
