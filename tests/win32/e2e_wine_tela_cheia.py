@@ -46,12 +46,16 @@ class WineTelaCheia(CasoE2E):
         antes = p.geometria()
         time.sleep(2.0)
         self.assertEqual(p.geometria(), antes, "standing still meanwhile")
-        j.wait(30)
-        self.esperar(lambda: not parado(p, 0.5), limite=PERIODO + 10, passo=0,
-                     msg="walking again")
-        x, y, _, _ = p.geometria()
-        self.assertEqual(y, antes[1])
-        self.assertLessEqual(abs(x - antes[0]), 60, "on from where it was")
+        # The first move, once the window has closed (its process may take longer to end),
+        # starts from where the mascot stood.
+        fim, primeiro = time.time() + 12 + PERIODO + 15, None
+        while time.time() < fim and primeiro is None:
+            g = p.geometria()
+            primeiro = g if g != antes else None
+            time.sleep(0.02)
+        self.assertIsNotNone(primeiro, "walking again")
+        self.assertEqual(primeiro[1], antes[1])
+        self.assertLessEqual(abs(primeiro[0] - antes[0]), 20, "on from where it was")
 
     def test_one_pixel_short_of_the_screen_changes_nothing(self):
         p = self.programa(config=config_com(velocidade="1.0", bandeja="nao"))
