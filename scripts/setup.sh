@@ -27,6 +27,8 @@ PACOTES=(
     # the per-user install's checks: launcher and AppStream validators, a launcher (gio) and an
     # XDG autostart runner (dex)
     desktop-file-utils appstream libglib2.0-bin dex binutils
+    # Xfce's window manager, for the full-screen tests (e2e test_tela_cheia)
+    xfwm4
 )
 
 faltam=()

@@ -84,12 +84,17 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     _eventos();
     if (usar_bandeja) _iniciar_bandeja();
     _agendar_troca();
+    plataforma::vigiar_janela_ativa(root, [this] { _conferir_tela_cheia(); });
     _manter_atras();
     loop();
 }
 
 Mascote::~Mascote() {
     *alvo_bandeja = nullptr; // tray posts still queued find no mascot
+    try {
+        plataforma::vigiar_janela_ativa(root, {});
+    } catch (...) {
+    }
 }
 
 std::string Mascote::t(std::string_view k) const {

@@ -98,6 +98,13 @@ class Mascote {
     bool v_esp = false;
     int _dx = 0, _dy = 0;
     std::mt19937_64 rng;
+    // Out of the way of a full-screen window (tela_cheia_mascote.cpp): on its monitor, paused
+    // (hidden in front); the other monitors that show one, kept off in the bounds.
+    bool recolhido = false;
+    bool escondida = false;    // the window is off the screen
+    bool loop_parado = false;  // the motion loop's chain ended while recolhido
+    bool troca_parada = false; // the switch timer's chain ended while recolhido
+    std::vector<Retangulo> bloqueados;
 
     // ---- operations, in order of declaration ----
     std::string t(std::string_view k) const;
@@ -152,6 +159,8 @@ class Mascote {
     void abre_menu(const plataforma::EventoPonteiro& e);
     void _virar(int nova);
     void loop();
+    // Asks the platform for the active window and steps aside, or comes back.
+    void _conferir_tela_cheia();
 
     // Runs one menu command (either menu; the tray's arrive here through _no_tk).
     void executar(const Comando& c);

@@ -12,6 +12,10 @@ void Mascote::_virar(int nova) {
 
 void Mascote::loop() {
     if (encerrando) return;
+    if (recolhido) { // out of the way of a full-screen window: no frames until it goes
+        loop_parado = true;
+        return;
+    }
     const auto modo = movimento.ler();
     if (!pausado && !arrastando && *modo != "parado") {
         // Read once a frame: nothing below changes the settings.

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/mascote.h"
+#include "desktop/tela_cheia.h"
 #include "desktop/telas.h"
 
 namespace zelvik {
@@ -16,7 +17,9 @@ Retangulo Mascote::_limites_em(double px, double py) {
 
 Retangulo Mascote::_limites_em(double px, double py, std::string_view monitor) {
     if (auto p = preso.ler(); *p) return **p;
-    return limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
+    const Retangulo r = limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
+    if (bloqueados.empty()) return r; // full-screen monitors beside it
+    return fora_dos_bloqueados(r, bloqueados, px + larg / 2.0, py + alt / 2.0);
 }
 
 void Mascote::_janela() {
@@ -53,7 +56,8 @@ void Mascote::aplicar_camada() {
 
 void Mascote::_manter_atras() {
     if (encerrando) return;
-    if (!arrastando) plataforma::manter_camada(root, *camada.ler() == "atras");
+    _conferir_tela_cheia(); // Win32 asks the shell here; X11 answers from its events
+    if (!arrastando && !escondida) plataforma::manter_camada(root, *camada.ler() == "atras");
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }
 

@@ -10,6 +10,10 @@ void Mascote::_agendar_troca() {
 
 void Mascote::tick() {
     if (encerrando) return; // the window may be gone already
+    if (recolhido) {        // out of the way of a full-screen window: resumed when it goes
+        troca_parada = true;
+        return;
+    }
     if (intervalo > 0 && !arrastando) proxima_imagem();
     _agendar_troca();
 }

@@ -17,6 +17,7 @@
 
 #include "controls/menu.h"
 #include "desktop/retangulo.h"
+#include "desktop/tela_cheia.h"
 #include "images/imagem.h"
 
 namespace zelvik::plataforma {
@@ -154,6 +155,19 @@ std::pair<int, int> tamanho_tela();
 bool definir_nao_ativar(std::uintptr_t h, bool ligado);
 // SetWindowPos(h, atras ? HWND_BOTTOM : HWND_TOPMOST, 0, 0, 0, 0, NOSIZE|NOMOVE|NOACTIVATE).
 bool empilhar(std::uintptr_t h, bool atras);
+
+// ---- full-screen windows (tela_cheia.cpp) ------------------------------------------------------
+
+// Follows the active window (X11: _NET_ACTIVE_WINDOW, its state, frame and geometry, through
+// events; Win32: the foreground window, through a WinEvent hook) and runs `mudou` on the UI thread
+// each time it may have changed. Nothing is polled. UI thread; an empty `mudou` stops.
+void vigiar_janela_ativa(Janela& j, std::function<void()> mudou);
+// The active window (nullopt for none): on X11 as last seen by the events (no round trip), on
+// Win32 asked now. While the mascot window itself is active, the window active before it.
+std::optional<JanelaAtiva> janela_ativa(Janela& j);
+// Takes the mascot window out of sight (X11: unmapped; Win32: out of the topmost band, under every
+// window), or puts it back where and as it was.
+void recolher(Janela& j, bool escondida);
 
 // ---- tray ---------------------------------------------------------------------------------------
 

@@ -14,7 +14,8 @@ import tempfile
 import time
 import unittest
 
-from zelvik_e2e import Barramento, CasoE2E, Programa, arquivo_ini, config_com, png_rgba
+from zelvik_e2e import (Barramento, CasoE2E, Programa, arquivo_ini, config_com, png_rgba,
+                        sem_ferramenta)
 
 RAIZ = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 INSTALAR = os.path.join(RAIZ, "scripts", "install.sh")
@@ -132,9 +133,7 @@ class Instalacao(CasoE2E):
     def setUp(self):
         faltam = [p for p in FERRAMENTAS if not shutil.which(p)]
         if faltam:
-            if os.environ.get("CI") == "true":
-                self.fail("not installed: " + " ".join(faltam))
-            self.skipTest("not installed: " + " ".join(faltam))
+            raise sem_ferramenta("not installed: " + " ".join(faltam))
         if not BUILD or not os.path.isdir(os.path.join(BUILD, "instalacao")):
             self.skipTest("ZELVIK_BUILD with instalacao/ not set")
         super().setUp()

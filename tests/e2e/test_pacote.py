@@ -14,7 +14,7 @@ import tarfile
 import tempfile
 import unittest
 
-from zelvik_e2e import CasoE2E, Tela, arquivo_ini
+from zelvik_e2e import CasoE2E, Tela, arquivo_ini, sem_ferramenta
 
 RAIZ = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD = os.environ.get("ZELVIK_BUILD", "")
@@ -77,9 +77,7 @@ class Conteudo(unittest.TestCase):
 
     def test_needs_nothing_newer_than_debian_12(self):
         if not shutil.which("objdump"):
-            if os.environ.get("CI") == "true":
-                self.fail("objdump not installed")
-            self.skipTest("objdump not installed")
+            raise sem_ferramenta("objdump not installed")
         pasta = tempfile.mkdtemp(prefix="zelvik-pacote-")
         self.addCleanup(shutil.rmtree, pasta, True)
         subprocess.run(["tar", "-xzf", arquivo(), "-C", pasta], check=True, timeout=120)

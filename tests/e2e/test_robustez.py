@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from zelvik_e2e import Barramento, CasoE2E, config_com
+from zelvik_e2e import Barramento, CasoE2E, config_com, sem_ferramenta
 
 MAIOR = ((2, "Right"), (0, "Return"))
 MAIS_DEVAGAR = ((3, "Right"), (1, "Return"))
@@ -166,9 +166,7 @@ class ReescritaNoLugar(CasoE2E):
         save's text and laid out so that the old tail behind the new text would begin in the
         middle of a key line. The kill comes at the truncation, the first one of the run."""
         if not shutil.which("strace"):
-            if os.environ.get("CI") == "true":
-                self.fail("strace missing (scripts/setup.sh installs it)")
-            self.skipTest("strace missing")
+            raise sem_ferramenta("strace missing")
         novo = config_com(tamanho_pct="30")
         cauda = b"tamanho_pct = 30\r\n"
         inicio = b"[zelvik]\r\n"

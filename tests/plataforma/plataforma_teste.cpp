@@ -38,6 +38,10 @@ struct Mundo {
     std::vector<teste::Mensagem> mensagens;
     std::vector<std::shared_ptr<plataforma::Bandeja>> bandejas;
     std::vector<std::string> chamadas;
+
+    std::optional<JanelaAtiva> ativa;
+    std::function<void()> vigia;
+    int consultas_ativa = 0;
 };
 
 Mundo& mundo() {
@@ -260,6 +264,19 @@ void manter_camada(Janela& j, bool atras) {
     j.manutencoes.push_back(atras);
 }
 
+void vigiar_janela_ativa(Janela&, std::function<void()> mudou) {
+    mundo().vigia = std::move(mudou);
+}
+std::optional<JanelaAtiva> janela_ativa(Janela&) {
+    ++mundo().consultas_ativa;
+    return mundo().ativa;
+}
+void recolher(Janela& j, bool escondida) {
+    anotar(escondida ? "recolher sim" : "recolher nao");
+    j.escondida = escondida;
+    j.recolhimentos.push_back(escondida);
+}
+
 bool tem_tray() {
     return mundo().tem_tray;
 }
@@ -349,6 +366,20 @@ void definir_tamanho_tela(int w, int h) {
 }
 void definir_ponteiro(int x, int y) {
     mundo().ponteiro = {x, y};
+}
+
+void definir_janela_ativa(std::optional<JanelaAtiva> a, bool avisar) {
+    mundo().ativa = a;
+    if (avisar && mundo().vigia) {
+        auto f = mundo().vigia; // the callback may replace itself
+        f();
+    }
+}
+bool vigiando_janela_ativa() {
+    return static_cast<bool>(mundo().vigia);
+}
+int consultas_janela_ativa() {
+    return mundo().consultas_ativa;
 }
 
 long long agora() {

@@ -48,6 +48,8 @@ struct Janela {
     std::optional<bool> nao_ativar;  // the last definir_nao_ativar (Windows builds)
     std::vector<bool> empilhamentos; // each empilhar: true to the bottom, false to the top
     std::vector<bool> manutencoes;   // each run of the keep-layer timer: true when behind
+    bool escondida = false;          // recolher(true) was the last call
+    std::vector<bool> recolhimentos; // each recolher call
     Manipuladores eventos;
 };
 
@@ -115,6 +117,14 @@ void definir_falha_gravacao(bool falhar);
 void definir_monitores(std::vector<Monitor> monitores, std::optional<Retangulo> virtual_ = {});
 void definir_tamanho_tela(int w, int h);
 void definir_ponteiro(int x, int y);
+
+// The active window the platform reports (nullopt: none), and, when `avisar`, the watcher's
+// callback run at once, as the toolkit runs it after an event.
+void definir_janela_ativa(std::optional<JanelaAtiva> a, bool avisar = true);
+// Whether a watcher is registered (vigiar_janela_ativa with a callback).
+bool vigiando_janela_ativa();
+// How many times janela_ativa was asked.
+int consultas_janela_ativa();
 
 // ---- time ----
 long long agora();

@@ -53,6 +53,9 @@ const void* const todas[] = {
     reinterpret_cast<const void*>(&plataforma::executar_bandeja),
     reinterpret_cast<const void*>(&plataforma::parar_bandeja),
     reinterpret_cast<const void*>(&plataforma::trocar_menu_bandeja),
+    reinterpret_cast<const void*>(&plataforma::vigiar_janela_ativa),
+    reinterpret_cast<const void*>(&plataforma::janela_ativa),
+    reinterpret_cast<const void*>(&plataforma::recolher),
 };
 
 int falha(const char* o_que) {
