@@ -35,7 +35,8 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     } catch (...) {
         lista = imagens_embutidas();
     }
-    originais = compactar_todas(std::move(lista.originais));
+    originais = std::make_shared<const std::vector<ImagemCompacta>>(
+        compactar_todas(std::move(lista.originais)));
     nomes = std::move(lista.nomes);
 
     i_img = 0;
@@ -89,7 +90,8 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
 }
 
 Mascote::~Mascote() {
-    *alvo_bandeja = nullptr; // tray posts still queued find no mascot
+    *alvo_bandeja = nullptr; // tray posts and rebuilds still queued find no mascot
+    _cancelar_obra();
 }
 
 std::string Mascote::t(std::string_view k) const {
@@ -104,6 +106,7 @@ std::pair<double, double> Mascote::_ponto_referencia() const {
 void Mascote::sair() {
     if (encerrando) return;
     encerrando = true;
+    _cancelar_obra(); // exit never waits behind a rebuild
     if (tray) {
         try {
             plataforma::parar_bandeja(*tray);

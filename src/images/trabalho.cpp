@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -140,7 +141,81 @@ Piscina& piscina() {
     return p;
 }
 
+// One background thread for jobs that must not hold up their caller (rebuilding the sprites while
+// the window runs). Never destroyed: the process may end while a job still runs, and the thread
+// touches nothing that static destruction takes away.
+class Fundo {
+  public:
+    bool entregar(std::function<void()> f) {
+        std::lock_guard trava(m_);
+        if (!fio_) {
+            try {
+                fio_ = std::make_unique<std::thread>([this] { laco(); });
+                fio_->detach();
+            } catch (...) {
+                fio_.reset();
+                return false;
+            }
+        }
+        fila_.push_back(std::move(f));
+        ++pendentes_;
+        cv_.notify_all();
+        return true;
+    }
+
+    bool esperar(int ms) {
+        std::unique_lock trava(m_);
+        return cv_.wait_for(trava, std::chrono::milliseconds(std::max(0, ms)),
+                            [&] { return pendentes_ == 0; });
+    }
+
+  private:
+    void laco() {
+        for (;;) {
+            std::function<void()> f;
+            {
+                std::unique_lock trava(m_);
+                cv_.wait(trava, [&] { return !fila_.empty(); });
+                f = std::move(fila_.front());
+                fila_.pop_front();
+            }
+            try {
+                f();
+            } catch (...) { // the job alone fails
+            }
+            f = nullptr;
+            std::lock_guard trava(m_);
+            --pendentes_;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> fila_;
+    std::size_t pendentes_ = 0;
+    std::unique_ptr<std::thread> fio_;
+};
+
+Fundo& fundo() {
+    static Fundo* f = new Fundo;
+    return *f;
+}
+
 } // namespace
+
+bool em_fundo(std::function<void()> f) {
+    if (!f) return false;
+    try {
+        return fundo().entregar(std::move(f));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool esperar_fundo(int ms) {
+    return fundo().esperar(ms);
+}
 
 unsigned vagas(unsigned trabalhadores) {
     return trabalhadores ? trabalhadores : nucleos();

@@ -106,25 +106,13 @@ class ImagensHostis(CasoE2E):
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         p.esperar_janela(limite=30)
         primeiro = time.time() - t0
-        # The strip shrinks to the widest window there is, aspect kept: 800 000 x 80 -> 32766 x 3.
-        self.esperar(lambda: p.geometria()[2:] == (32766, 3), limite=10, msg="the strip's size")
+        # The strip shrinks to the work area's width, aspect kept: 800 000 x 80 -> 1920 x 1.
+        self.esperar(lambda: p.geometria()[2:] == (1920, 1), limite=10, msg="the strip's size")
         time.sleep(1.0)
         self.assertIsNone(p.proc.poll(), "the program ended")
         # A bound far above a normal start, far below the seconds a gigabyte strip would take.
         self.assertLess(primeiro, 15.0)
         p.matar()
-
-    def verificar_visivel(self, p, cores):
-        """Every on-screen pixel of the window is one of `cores`; returns the ones seen."""
-        x, y, w, h = p.geometria()
-        cap = self.tela.captura()
-        vistas = set()
-        for j in range(h):
-            for i in range(max(0, -x), min(w, self.LARGURA - x), 7):
-                c = pixel(cap, x + i, y + j)
-                self.assertIn(c, cores, "pixel %d,%d" % (i, j))
-                vistas.add(c)
-        return vistas
 
     def test_foto_9000_e_tira_8193_aparecem(self):
         azul, amarelo, vermelho, verde = (30, 90, 160), (230, 200, 20), (200, 30, 30), (30, 200, 30)
@@ -144,11 +132,14 @@ class ImagensHostis(CasoE2E):
         q = self.programa(config=config_com(bandeja="nao"), imagens={"tira.png": tira})
         q.iniciar(esperar=False)
         q.esperar_janela(limite=60)
-        # 655 440 x 80 shrinks to 32766 x 4.
-        self.esperar(lambda: q.geometria()[2:] == (32766, 4), limite=10, msg="the strip's size")
+        # 655 440 x 80 shrinks to the work area's width: 1920 x 1.
+        self.esperar(lambda: q.geometria()[2:] == (1920, 1), limite=10, msg="the strip's size")
         time.sleep(0.3)
-        vistas = self.verificar_visivel(q, {vermelho, verde})
-        self.assertTrue(vistas)
+        # Its halves in their colours (the seam between them is blended by the scaling).
+        x, y, w, h = q.geometria()
+        cap = self.tela.captura()
+        self.assertEqual(pixel(cap, x + w // 4, y), vermelho)
+        self.assertEqual(pixel(cap, x + 3 * w // 4, y), verde)
         self.assertIsNone(q.proc.poll())
 
 
