@@ -156,6 +156,14 @@ void recortar_no_lugar(Imagem& im, const Retangulo& r) {
     if (im.px.capacity() - im.px.size() > im.px.size() / 8) im.px.shrink_to_fit();
 }
 
+// Whether any pixel reaches the alpha at which a sprite draws it.
+bool tem_pixel_opaco(const Imagem& im) {
+    const std::uint8_t* p = im.px.data();
+    for (std::size_t i = 0, n = im.pixels(); i < n; ++i)
+        if (p[4 * i + 3] >= LIMIAR_ALPHA) return true;
+    return false;
+}
+
 Imagem substituta() {
     // Only if a built-in picture would not decode (a damaged build): a plain emblem-sized tile.
     Imagem im(368, 420);
@@ -188,10 +196,10 @@ std::optional<Imagem> preparar_imagem(const fs::path& arquivo, std::string_view 
         if (!im || im->vazia() || im->px.size() != im->pixels() * 4) return std::nullopt;
         Imagem t = garantir_transparencia(std::move(*im), modo_fundo, tem_rotulos);
         im.reset();
-        if (const auto caixa = caixa_visivel(t)) {
-            if (caixa->largura() != t.larg || caixa->altura() != t.alt)
-                recortar_no_lugar(t, *caixa);
-        }
+        const auto caixa = caixa_visivel(t);
+        // A picture that would show nothing (no pixel drawn opaque) is skipped like a damaged one.
+        if (!caixa || !tem_pixel_opaco(t)) return std::nullopt;
+        if (caixa->largura() != t.larg || caixa->altura() != t.alt) recortar_no_lugar(t, *caixa);
         return t;
     } catch (...) {
         return std::nullopt;

@@ -33,7 +33,8 @@ ListaImagens listar_imagens(const std::filesystem::path& pasta, std::string_view
 ListaImagens listar_imagens(const std::filesystem::path& pasta, std::string_view modo_fundo,
                             bool tem_rotulos, int trabalhadores = 0);
 // One folder entry prepared as the list does it: decoded, background removed, cropped to its
-// visible pixels. nullopt when it is no regular file or cannot be decoded; never throws.
+// visible pixels. nullopt when it is no regular file, cannot be decoded, or has no pixel that a
+// sprite would draw (alpha 128 or more); never throws.
 std::optional<Imagem> preparar_imagem(const std::filesystem::path& arquivo,
                                       std::string_view modo_fundo, bool tem_rotulos);
 // The same for the program's own image folder.

@@ -126,4 +126,34 @@ TEST_F(Imagens, SairNaoEsperaAObraNemAInstala) {
     EXPECT_EQ(m->alt, alvo(18.5));
 }
 
+TEST_F(Imagens, FaixaLargaCabeNaAreaENaoParaAsOutras) {
+    gravar("a.png", png_teste::cheia(200, 220, 200, 0, 0, 255));
+    gravar("b.png", png_teste::cheia(3000, 100, 0, 0, 200, 255)); // an opaque banner
+    ini("remover_fundo = nao\r\nvelocidade = 12.0\r\nintervalo_min = 0\r\n");
+    comecar();
+    ASSERT_EQ(m->img.size(), 2u);
+    // Height 192: the banner would be 5760 wide; it shrinks to the work area, aspect kept.
+    EXPECT_EQ(plataforma::largura(*m->img[0].direita), 175);
+    EXPECT_EQ(plataforma::largura(*m->img[1].direita), 1920);
+    EXPECT_EQ(plataforma::altura(*m->img[1].direita), 64);
+    // The bounds use the sprite on show: the first picture walks.
+    EXPECT_EQ(m->larg, 175);
+    const int x0 = teste::janela()->x;
+    teste::avancar(33 * 10);
+    EXPECT_NE(teste::janela()->x, x0);
+    // The banner fills the floor from edge to edge, standing on it.
+    m->escolher_imagem(1);
+    teste::avancar(33 * 3);
+    EXPECT_EQ(m->larg, 1920);
+    EXPECT_EQ(teste::janela()->x, 0);
+    EXPECT_EQ(teste::janela()->y, 1040 - 64);
+    // Back to the first: it walks again.
+    m->escolher_imagem(0);
+    teste::avancar(33);
+    const int x1 = teste::janela()->x;
+    teste::avancar(33 * 10);
+    EXPECT_NE(teste::janela()->x, x1);
+    EXPECT_EQ(teste::janela()->y, 1040 - 192);
+}
+
 } // namespace
