@@ -34,7 +34,52 @@ inline std::uint32_t ler(const std::uint8_t* p) {
     return v;
 }
 
+// One token at s: its kind and pixel count; false when the stream ends inside it.
+inline bool ler_token(const std::uint8_t*& s, const std::uint8_t* fim, std::uint8_t& tipo,
+                      std::size_t& q) {
+    if (s == fim) return false;
+    const std::uint8_t t = *s++;
+    tipo = t >> 6;
+    q = (t & 0x3F) + std::size_t{1};
+    if ((t & 0x3F) != CURTO) return true;
+    std::size_t extra = 0;
+    for (int desloc = 0;; desloc += 7) {
+        if (s == fim || desloc > 56) return false;
+        const std::uint8_t b = *s++;
+        extra |= std::size_t{b & 0x7Fu} << desloc;
+        if (!(b & 0x80)) break;
+    }
+    q += extra;
+    return true;
+}
+
 } // namespace
+
+bool compacta_valida(const ImagemCompacta& c) {
+    if (c.vazia()) return c.larg == 0 && c.alt == 0 && c.dados.empty();
+    const std::uint64_t n64 =
+        static_cast<std::uint64_t>(c.larg) * static_cast<std::uint64_t>(c.alt);
+    if (n64 > MAX_PIXELS_COMPACTA) return false;
+    // The tokens must cover exactly the pixels the header gives, without any being written: a
+    // header that its data does not bear out fails here, before the picture is allocated.
+    const std::size_t n = static_cast<std::size_t>(n64), w = static_cast<std::size_t>(c.larg);
+    const std::uint8_t* s = c.dados.data();
+    const std::uint8_t* const fim = s + c.dados.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint8_t tipo = 0;
+        std::size_t q = 0;
+        if (!ler_token(s, fim, tipo, q) || q > n - i) return false;
+        if (tipo == LITERAL) {
+            if (static_cast<std::size_t>(fim - s) / 4 < q) return false;
+            s += 4 * q;
+        } else if ((tipo == REPETE && i == 0) || (tipo == ACIMA && i < w) || tipo > ACIMA) {
+            return false;
+        }
+        i += q;
+    }
+    return s == fim;
+}
 
 ImagemCompacta compactar(const Imagem& im) {
     ImagemCompacta c;
@@ -83,10 +128,9 @@ ImagemCompacta compactar(const Imagem& im) {
 
 bool descompactar(const ImagemCompacta& c, Imagem& d) {
     d.larg = d.alt = 0;
-    if (c.vazia()) {
-        d.px.clear();
-        return c.larg == 0 && c.alt == 0 && c.dados.empty();
-    }
+    d.px.clear();
+    if (!compacta_valida(c)) return false;
+    if (c.vazia()) return true;
     const std::size_t n = static_cast<std::size_t>(c.larg) * static_cast<std::size_t>(c.alt);
     const std::size_t w = static_cast<std::size_t>(c.larg);
     d.px.resize(n * 4); // every byte is written below
@@ -94,40 +138,22 @@ bool descompactar(const ImagemCompacta& c, Imagem& d) {
     const std::uint8_t* s = c.dados.data();
     const std::uint8_t* const fim = s + c.dados.size();
     std::size_t i = 0;
-    auto falha = [&] {
-        d.px.clear();
-        return false;
-    };
     while (i < n) {
-        if (s == fim) return falha();
-        const std::uint8_t t = *s++;
-        std::size_t q = (t & 0x3F) + std::size_t{1};
-        if ((t & 0x3F) == CURTO) {
-            std::size_t extra = 0;
-            for (int desloc = 0;; desloc += 7) {
-                if (s == fim || desloc > 56) return falha();
-                const std::uint8_t b = *s++;
-                extra |= std::size_t{b & 0x7Fu} << desloc;
-                if (!(b & 0x80)) break;
-            }
-            q += extra;
-        }
-        if (q > n - i) return falha();
-        switch (t >> 6) {
+        std::uint8_t tipo = 0;
+        std::size_t q = 0;
+        ler_token(s, fim, tipo, q); // checked above
+        switch (tipo) {
         case LITERAL:
-            if (static_cast<std::size_t>(fim - s) / 4 < q) return falha();
             std::memcpy(o + 4 * i, s, 4 * q);
             s += 4 * q;
             break;
         case REPETE: {
-            if (i == 0) return falha();
             const std::uint32_t v = ler(o + 4 * (i - 1));
             for (std::size_t k = 0; k < q; ++k)
                 std::memcpy(o + 4 * (i + k), &v, 4);
             break;
         }
-        case ACIMA: {
-            if (i < w) return falha();
+        default: {
             // The source runs w pixels behind: copy in steps that never overlap.
             for (std::size_t k = 0; k < q;) {
                 const std::size_t passo = std::min(q - k, w);
@@ -136,12 +162,9 @@ bool descompactar(const ImagemCompacta& c, Imagem& d) {
             }
             break;
         }
-        default:
-            return falha();
         }
         i += q;
     }
-    if (s != fim) return falha();
     d.larg = c.larg;
     d.alt = c.alt;
     return true;

@@ -18,7 +18,13 @@ struct ImagemCompacta {
     bool operator==(const ImagemCompacta&) const = default;
 };
 
+// No compact picture is larger than this (the decoders' own ceiling, 16384 x 16384 pixels).
+inline constexpr std::uint64_t MAX_PIXELS_COMPACTA = 1ull << 28;
+
 ImagemCompacta compactar(const Imagem& im);
+// Whether the data bears out the header: decoding it will succeed. Reads the data once and
+// allocates nothing, so a damaged header costs no memory.
+bool compacta_valida(const ImagemCompacta& c);
 // The picture back, bit for bit. Into `destino`, whose buffer is reused; false (and an empty
 // destino) when the data is damaged.
 bool descompactar(const ImagemCompacta& c, Imagem& destino);

@@ -103,10 +103,35 @@ TEST(Compacta, DadosDanificadosNaoPassamDoFim) {
     ruins.push_back({2, 2, {0xC0}});          // no such kind
     ruins.push_back({2, 2, {0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}});
     ruins.push_back({1, 1, {}});
+    // Headers far beyond their data: they fail from the data, before anything is allocated.
+    ruins.push_back({60000, 60000, {0x00, 1, 2, 3, 4, 0x7F, 0xFF, 0xFF, 0x7F}});
+    ruins.push_back({60000, 60000, {0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}});
+    // Beyond the ceiling even when the tokens would cover it: one literal, then a long run.
+    ruins.push_back({16385, 16384, {0x00, 1, 2, 3, 4, 0x7F, 0xBF, 0xFF, 0xFF, 0x7F}});
     for (std::size_t k = 0; k < ruins.size(); ++k) {
+        EXPECT_FALSE(compacta_valida(ruins[k])) << k;
         Imagem d = im;
         EXPECT_FALSE(descompactar(ruins[k], d)) << k;
         EXPECT_TRUE(d.vazia()) << k;
         EXPECT_TRUE(d.px.empty()) << k;
     }
+}
+
+TEST(Compacta, CabecalhoGrandeComDadosCoerentesDecodifica) {
+    // 4096 x 4096 from ten bytes: one literal, then one run over every other pixel.
+    const std::size_t resto = 4096u * 4096u - 1 - 64; // the run's count past its first 64
+    std::vector<std::uint8_t> dados = {0x00, 9, 8, 7, 6, 0x7F};
+    for (std::size_t r = resto;; r >>= 7) {
+        if (r < 0x80) {
+            dados.push_back(static_cast<std::uint8_t>(r));
+            break;
+        }
+        dados.push_back(static_cast<std::uint8_t>(0x80 | (r & 0x7F)));
+    }
+    const ImagemCompacta c{4096, 4096, dados};
+    ASSERT_TRUE(compacta_valida(c));
+    const Imagem d = descompactar(c);
+    ASSERT_EQ(d.larg, 4096);
+    EXPECT_EQ(d.pixel(4095, 4095)[0], 9);
+    EXPECT_EQ(d.pixel(4095, 4095)[3], 6);
 }
