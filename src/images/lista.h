@@ -7,12 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "images/compacta.h"
 #include "images/imagem.h"
 
 namespace zelvik {
 
 struct ListaImagens {
     std::vector<Imagem> originais;
+    std::vector<std::string> nomes;
+};
+
+// The picture list as the mascot keeps it: every picture compact.
+struct ListaCompacta {
+    std::vector<ImagemCompacta> originais;
     std::vector<std::string> nomes;
 };
 
@@ -41,5 +48,13 @@ std::optional<Imagem> preparar_imagem(const std::filesystem::path& arquivo,
 ListaImagens listar_imagens(std::string_view modo_fundo);
 // The two built-in pictures, decoded afresh.
 ListaImagens imagens_embutidas();
+
+// listar_imagens with each picture compacted on its worker as soon as it is prepared: loading
+// holds little more than the list it ends with.
+ListaCompacta listar_compactas(const std::filesystem::path& pasta, std::string_view modo_fundo,
+                               bool tem_rotulos, int trabalhadores = 0);
+// The same for a folder with the program's labelling flag (TEM_ROTULOS).
+ListaCompacta listar_compactas(const std::filesystem::path& pasta, std::string_view modo_fundo);
+ListaCompacta compactas_embutidas();
 
 } // namespace zelvik

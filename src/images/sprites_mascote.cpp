@@ -88,10 +88,10 @@ std::vector<ParSprite> conjunto_vazio(std::size_t n) {
 void construir(ObraSprites& o) {
     if (o.recarregar) {
         try {
-            ListaImagens l = listar_imagens(o.pasta, o.modo_fundo);
+            ListaCompacta l = listar_compactas(o.pasta, o.modo_fundo);
             if (o.cancelada) return;
-            o.originais = std::make_shared<const std::vector<ImagemCompacta>>(
-                compactar_todas(std::move(l.originais)));
+            o.originais =
+                std::make_shared<const std::vector<ImagemCompacta>>(std::move(l.originais));
             o.nomes = std::move(l.nomes);
             o.recarregada = true;
         } catch (...) {

@@ -325,3 +325,27 @@ TEST(Lista, PastaIlegivelLancaErro) {
     EXPECT_EQ(listar(p).nomes, std::vector<std::string>{"a"});
 }
 #endif
+
+TEST(Lista, CompactasSaoAsMesmasImagens) {
+    Pasta p;
+    png_teste::gravar(p / "a_rgb.png", png_teste::codificar_rgb(moldura()));
+    Imagem margem = cheia(30, 20, 0, 0, 0, 0);
+    pintar(margem, 4, 3, 20, 15, 10, 200, 30, 255);
+    p.png("b_margem.png", margem);
+    p.png("c_opaca.png", cheia(9, 6, 1, 2, 3));
+    p.bytes("d_ruim.png", danificado());
+    for (int trabalhadores : {1, 0}) {
+        const ListaImagens l = listar(p, "auto", trabalhadores);
+        const ListaCompacta c = listar_compactas(p.caminho, "auto", true, trabalhadores);
+        EXPECT_EQ(c.nomes, l.nomes);
+        ASSERT_EQ(c.originais.size(), l.originais.size());
+        for (std::size_t k = 0; k < l.originais.size(); ++k)
+            EXPECT_EQ(descompactar(c.originais[k]), l.originais[k]) << k;
+    }
+    Pasta vazia;
+    const ListaCompacta e = listar_compactas(vazia.caminho, "auto", true);
+    const ListaImagens ei = imagens_embutidas();
+    EXPECT_EQ(e.nomes, ei.nomes);
+    ASSERT_EQ(e.originais.size(), 2u);
+    EXPECT_EQ(descompactar(e.originais[1]), ei.originais[1]);
+}
