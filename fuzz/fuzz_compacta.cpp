@@ -22,18 +22,21 @@ constexpr std::uint64_t MAX_DECODIFICADA = 1u << 22;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t n) {
-    if (n < 4) return 0;
+    if (n < 5) return 0;
     ImagemCompacta c;
-    c.larg = dados[0] << 8 | dados[1];
-    c.alt = dados[2] << 8 | dados[3];
-    c.dados.assign(dados + 4, dados + n);
+    c.formato = static_cast<FormatoCompacta>(dados[0] % 3); // 2 is no form: it must fail
+    c.larg = dados[1] << 8 | dados[2];
+    c.alt = dados[3] << 8 | dados[4];
+    c.dados.assign(dados + 5, dados + n);
     const bool valida = compacta_valida(c);
     if (valida &&
         static_cast<std::uint64_t>(c.larg) * static_cast<std::uint64_t>(c.alt) > MAX_DECODIFICADA)
         return 0;
     Imagem im;
     if (!descompactar(c, im)) {
-        if (valida || !im.vazia() || !im.px.empty()) __builtin_trap();
+        // Runs are checked exactly; the predicted form's streams only while they are read.
+        if ((valida && c.formato == FormatoCompacta::corridas) || !im.vazia() || !im.px.empty())
+            __builtin_trap();
         return 0;
     }
     if (!valida || im.larg != c.larg || im.alt != c.alt || im.px.size() != im.pixels() * 4)
