@@ -168,8 +168,9 @@ ImagemCompacta em_corridas(const Imagem& im) {
 }
 
 // ---- the predicted form: bands of rows, each byte less its gradient prediction (left + above -
-// above-left, modulo 256; the first row of a band has only its left neighbour), deflated. Bands
-// are independent, so they are made and read back in parallel.
+// above-left, modulo 256; the first row of a band has only its left neighbour), each row's
+// residuals in channel planes, Huffman-coded with runs (zlib's Z_RLE). Bands are independent, so
+// they are made and read back in parallel.
 
 void varint(std::vector<std::uint8_t>& s, std::uint64_t v) {
     for (;; v >>= 7) {
@@ -198,36 +199,38 @@ std::size_t linhas_faixa(int larg) {
 // deflate cannot expand a stream more than about 1032 times.
 constexpr std::uint64_t RAZAO_MAX_DEFLATE = 1032;
 
+// A row's residuals, one plane per channel (all reds, then greens, blues, alphas): an opaque
+// picture's alpha plane is one run of zeros.
 void prever_linha(const std::uint8_t* l, const std::uint8_t* acima, std::size_t bytes,
                   std::uint8_t* r) {
-    if (!acima) {
-        for (std::size_t k = 0; k < bytes; ++k)
-            r[k] = static_cast<std::uint8_t>(l[k] - (k >= 4 ? l[k - 4] : 0));
-        return;
-    }
-    for (std::size_t k = 0; k < 4 && k < bytes; ++k)
-        r[k] = static_cast<std::uint8_t>(l[k] - acima[k]);
-    for (std::size_t k = 4; k < bytes; ++k)
-        r[k] = static_cast<std::uint8_t>(l[k] - (l[k - 4] + acima[k] - acima[k - 4]));
+    const std::size_t w = bytes / 4;
+    for (std::size_t x = 0; x < w; ++x)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t i = 4 * x + k;
+            const int a = x ? l[i - 4] : 0, b = acima ? acima[i] : 0,
+                      c = x && acima ? acima[i - 4] : 0;
+            r[k * w + x] = static_cast<std::uint8_t>(l[i] - (a + b - c));
+        }
 }
 
-void restaurar_linha(std::uint8_t* l, const std::uint8_t* acima, std::size_t bytes) {
-    if (!acima) {
-        for (std::size_t k = 4; k < bytes; ++k)
-            l[k] = static_cast<std::uint8_t>(l[k] + l[k - 4]);
-        return;
-    }
-    for (std::size_t k = 0; k < 4 && k < bytes; ++k)
-        l[k] = static_cast<std::uint8_t>(l[k] + acima[k]);
-    for (std::size_t k = 4; k < bytes; ++k)
-        l[k] = static_cast<std::uint8_t>(l[k] + l[k - 4] + acima[k] - acima[k - 4]);
+// The row back from its planes (in `planos`) into l, in place order.
+void restaurar_linha(std::uint8_t* l, const std::uint8_t* acima, std::size_t bytes,
+                     const std::uint8_t* planos) {
+    const std::size_t w = bytes / 4;
+    for (std::size_t x = 0; x < w; ++x)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t i = 4 * x + k;
+            const int a = x ? l[i - 4] : 0, b = acima ? acima[i] : 0,
+                      c = x && acima ? acima[i - 4] : 0;
+            l[i] = static_cast<std::uint8_t>(planos[k * w + x] + a + b - c);
+        }
 }
 
 // One band deflated; false when zlib fails (out of memory).
 bool deflar_faixa(const Imagem& im, int y0, int y1, std::vector<std::uint8_t>& saida) {
     const std::size_t bytes = static_cast<std::size_t>(im.larg) * 4;
     z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) return false;
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
     struct Fim {
         z_stream& z;
         ~Fim() { deflateEnd(&z); }
@@ -354,9 +357,18 @@ bool ler_previsao(const ImagemCompacta& c, Imagem& d) {
                 falhou = true;
                 return;
             }
-            for (std::size_t y = y0; y < y1; ++y)
-                restaurar_linha(o + (y - y0) * bytes, y > y0 ? o + (y - y0 - 1) * bytes : nullptr,
-                                bytes);
+            std::vector<std::uint8_t> planos;
+            try {
+                planos.resize(bytes);
+            } catch (...) {
+                falhou = true;
+                return;
+            }
+            for (std::size_t y = y0; y < y1; ++y) {
+                std::uint8_t* l = o + (y - y0) * bytes;
+                std::memcpy(planos.data(), l, bytes);
+                restaurar_linha(l, y > y0 ? l - bytes : nullptr, bytes, planos.data());
+            }
         });
     if (falhou) {
         d.px.clear();

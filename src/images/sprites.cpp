@@ -37,6 +37,10 @@ int altura_maxima(const std::vector<ImagemCompacta>& originais) {
     return a;
 }
 
+namespace {
+constexpr std::size_t ORCAMENTO_SPRITES = std::size_t{32} << 20;
+} // namespace
+
 std::vector<SpritePronto>
 preparar_sprites(const std::vector<ImagemCompacta>& originais, int h, bool espelho,
                  unsigned trabalhadores, int larg_max,
@@ -44,8 +48,15 @@ preparar_sprites(const std::vector<ImagemCompacta>& originais, int h, bool espel
                  const std::function<bool()>& parar) {
     std::vector<SpritePronto> r(originais.size());
     // One full-size scratch picture per thread, reused from picture to picture.
-    std::vector<Imagem> rascunho(
-        std::min<std::size_t>(trabalho::vagas(trabalhadores), std::max<std::size_t>(1, r.size())));
+    // Each thread holds a full-size picture and the scaling's buffers, about 8 bytes per pixel of
+    // the largest original: the threads share a budget, so that a rebuild holds little more than
+    // the sets it replaces. Small pictures still get every core.
+    std::size_t maior = 1;
+    for (const auto& o : originais)
+        maior = std::max(maior, static_cast<std::size_t>(o.larg) * static_cast<std::size_t>(o.alt));
+    const std::size_t por_memoria = std::max<std::size_t>(1, ORCAMENTO_SPRITES / (8 * maior));
+    std::vector<Imagem> rascunho(std::min({std::size_t{trabalho::vagas(trabalhadores)},
+                                           std::max<std::size_t>(1, r.size()), por_memoria}));
     trabalho::repartir(
         r.size(), static_cast<unsigned>(rascunho.size()), [&](std::size_t k, unsigned vaga) {
             const ImagemCompacta& o = originais[k];
