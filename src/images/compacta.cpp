@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include <zlib.h>
@@ -167,10 +168,10 @@ ImagemCompacta em_corridas(const Imagem& im) {
     return c;
 }
 
-// ---- the predicted form: bands of rows, each byte less its gradient prediction (left + above -
-// above-left, modulo 256; the first row of a band has only its left neighbour), each row's
-// residuals in channel planes, Huffman-coded with runs (zlib's Z_RLE). Bands are independent, so
-// they are made and read back in parallel.
+// ---- the predicted form: bands of rows, each byte less its prediction modulo 256 (per row the
+// smaller of: the left neighbour, or left + above - above-left; the first row of a band has only
+// its left neighbour), the residuals in channel planes, Huffman-coded with runs (zlib's Z_RLE).
+// Bands are independent, so they are made and read back in parallel.
 
 void varint(std::vector<std::uint8_t>& s, std::uint64_t v) {
     for (;; v >>= 7) {
@@ -199,11 +200,13 @@ std::size_t linhas_faixa(int larg) {
 // deflate cannot expand a stream more than about 1032 times.
 constexpr std::uint64_t RAZAO_MAX_DEFLATE = 1032;
 
-// A row's residuals, one plane per channel (all reds, then greens, blues, alphas): an opaque
-// picture's alpha plane is one run of zeros.
+// A row's residuals, one plane per channel (all reds, then greens, blues, alphas), so that an
+// opaque picture's alpha plane is one run of zeros. Prediction from the left pixel only
+// (`gradiente` false), or left + above - above-left.
 void prever_linha(const std::uint8_t* l, const std::uint8_t* acima, std::size_t bytes,
-                  std::uint8_t* r) {
+                  bool gradiente, std::uint8_t* r) {
     const std::size_t w = bytes / 4;
+    if (!gradiente) acima = nullptr;
     for (std::size_t x = 0; x < w; ++x)
         for (std::size_t k = 0; k < 4; ++k) {
             const std::size_t i = 4 * x + k;
@@ -213,10 +216,11 @@ void prever_linha(const std::uint8_t* l, const std::uint8_t* acima, std::size_t 
         }
 }
 
-// The row back from its planes (in `planos`) into l, in place order.
-void restaurar_linha(std::uint8_t* l, const std::uint8_t* acima, std::size_t bytes,
+// The row back from its planes into l.
+void restaurar_linha(std::uint8_t* l, const std::uint8_t* acima, std::size_t bytes, bool gradiente,
                      const std::uint8_t* planos) {
     const std::size_t w = bytes / 4;
+    if (!gradiente) acima = nullptr;
     for (std::size_t x = 0; x < w; ++x)
         for (std::size_t k = 0; k < 4; ++k) {
             const std::size_t i = 4 * x + k;
@@ -226,7 +230,16 @@ void restaurar_linha(std::uint8_t* l, const std::uint8_t* acima, std::size_t byt
         }
 }
 
-// One band deflated; false when zlib fails (out of memory).
+// How far residuals are from zero, as signed bytes: the smaller sum codes smaller.
+std::uint64_t custo(const std::uint8_t* r, std::size_t n) {
+    std::uint64_t s = 0;
+    for (std::size_t k = 0; k < n; ++k)
+        s += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(r[k]))));
+    return s;
+}
+
+// One band deflated: per row a byte naming its prediction (0 left, 1 gradient; the one with the
+// smaller residuals), then its residual planes. False when zlib fails (out of memory).
 bool deflar_faixa(const Imagem& im, int y0, int y1, std::vector<std::uint8_t>& saida) {
     const std::size_t bytes = static_cast<std::size_t>(im.larg) * 4;
     z_stream z{};
@@ -235,14 +248,24 @@ bool deflar_faixa(const Imagem& im, int y0, int y1, std::vector<std::uint8_t>& s
         z_stream& z;
         ~Fim() { deflateEnd(&z); }
     } fim{z};
-    std::vector<std::uint8_t> linha(bytes);
-    saida.resize(deflateBound(&z, static_cast<uLong>(bytes * static_cast<std::size_t>(y1 - y0))));
+    std::vector<std::uint8_t> esquerda(bytes + 1), gradiente(bytes + 1);
+    esquerda[0] = 0;
+    gradiente[0] = 1;
+    saida.resize(
+        deflateBound(&z, static_cast<uLong>((bytes + 1) * static_cast<std::size_t>(y1 - y0))));
     z.next_out = saida.data();
     z.avail_out = static_cast<uInt>(saida.size());
     for (int y = y0; y < y1; ++y) {
-        prever_linha(im.pixel(0, y), y > y0 ? im.pixel(0, y - 1) : nullptr, bytes, linha.data());
-        z.next_in = linha.data();
-        z.avail_in = static_cast<uInt>(bytes);
+        const std::uint8_t* acima = y > y0 ? im.pixel(0, y - 1) : nullptr;
+        prever_linha(im.pixel(0, y), acima, bytes, false, esquerda.data() + 1);
+        const std::uint8_t* linha = esquerda.data();
+        if (acima) {
+            prever_linha(im.pixel(0, y), acima, bytes, true, gradiente.data() + 1);
+            if (custo(gradiente.data() + 1, bytes) < custo(esquerda.data() + 1, bytes))
+                linha = gradiente.data();
+        }
+        z.next_in = const_cast<std::uint8_t*>(linha);
+        z.avail_in = static_cast<uInt>(bytes + 1);
         const int r = deflate(&z, y + 1 == y1 ? Z_FINISH : Z_NO_FLUSH);
         if (r == Z_STREAM_ERROR || z.avail_in != 0) return false;
         if (y + 1 == y1 && r != Z_STREAM_END) return false;
@@ -276,7 +299,7 @@ bool ler_faixas(const ImagemCompacta& c, Faixas& f) {
         if (!ler_varint(s, fim, t) || t == 0 || t > c.dados.size()) return false;
         const std::uint64_t linhas_k =
             std::min<std::uint64_t>(f.linhas, static_cast<std::uint64_t>(c.alt) - k * f.linhas);
-        if (linhas_k * bytes_linha > t * RAZAO_MAX_DEFLATE + 64) return false;
+        if (linhas_k * (bytes_linha + 1) > t * RAZAO_MAX_DEFLATE + 64) return false;
         f.tamanhos[k] = static_cast<std::size_t>(t);
         soma += t;
     }
@@ -335,41 +358,41 @@ bool ler_previsao(const ImagemCompacta& c, Imagem& d) {
         s += f.tamanhos[k];
     }
     std::atomic<bool> falhou{false};
-    trabalho::repartir(
-        f.tamanhos.size(), f.tamanhos.size() > 1 ? 0 : 1, [&](std::size_t k, unsigned) {
-            const std::size_t y0 = k * f.linhas;
-            const std::size_t y1 = std::min<std::size_t>(c.alt, (k + 1) * f.linhas);
-            std::uint8_t* o = d.px.data() + y0 * bytes;
-            const std::size_t total = (y1 - y0) * bytes;
-            z_stream z{};
-            if (inflateInit(&z) != Z_OK) {
-                falhou = true;
-                return;
-            }
-            z.next_in = const_cast<std::uint8_t*>(inicios[k]);
-            z.avail_in = static_cast<uInt>(f.tamanhos[k]);
-            z.next_out = o;
-            z.avail_out = static_cast<uInt>(total);
-            const int r = inflate(&z, Z_FINISH);
-            const bool bom = r == Z_STREAM_END && z.avail_out == 0 && z.avail_in == 0;
-            inflateEnd(&z);
-            if (!bom) {
-                falhou = true;
-                return;
-            }
-            std::vector<std::uint8_t> planos;
-            try {
-                planos.resize(bytes);
-            } catch (...) {
-                falhou = true;
-                return;
-            }
-            for (std::size_t y = y0; y < y1; ++y) {
-                std::uint8_t* l = o + (y - y0) * bytes;
-                std::memcpy(planos.data(), l, bytes);
-                restaurar_linha(l, y > y0 ? l - bytes : nullptr, bytes, planos.data());
-            }
-        });
+    trabalho::repartir(f.tamanhos.size(), f.tamanhos.size() > 1 ? 0 : 1,
+                       [&](std::size_t k, unsigned) {
+                           const std::size_t y0 = k * f.linhas;
+                           const std::size_t y1 = std::min<std::size_t>(c.alt, (k + 1) * f.linhas);
+                           std::uint8_t* o = d.px.data() + y0 * bytes;
+                           std::vector<std::uint8_t> linha;
+                           try {
+                               linha.resize(bytes + 1);
+                           } catch (...) {
+                               falhou = true;
+                               return;
+                           }
+                           z_stream z{};
+                           if (inflateInit(&z) != Z_OK) {
+                               falhou = true;
+                               return;
+                           }
+                           z.next_in = const_cast<std::uint8_t*>(inicios[k]);
+                           z.avail_in = static_cast<uInt>(f.tamanhos[k]);
+                           bool bom = true;
+                           for (std::size_t y = y0; y < y1 && bom; ++y) {
+                               z.next_out = linha.data();
+                               z.avail_out = static_cast<uInt>(bytes + 1);
+                               const int r = inflate(&z, Z_SYNC_FLUSH);
+                               const bool ultima = y + 1 == y1;
+                               bom = z.avail_out == 0 && linha[0] <= 1 &&
+                                     (ultima ? r == Z_STREAM_END && z.avail_in == 0 : r == Z_OK);
+                               if (!bom) break;
+                               std::uint8_t* l = o + (y - y0) * bytes;
+                               restaurar_linha(l, y > y0 ? l - bytes : nullptr, bytes,
+                                               linha[0] == 1, linha.data() + 1);
+                           }
+                           inflateEnd(&z);
+                           if (!bom) falhou = true;
+                       });
     if (falhou) {
         d.px.clear();
         return false;
