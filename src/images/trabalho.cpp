@@ -16,6 +16,11 @@
 #include <malloc.h>
 #include <sched.h>
 #endif
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace zelvik {
 
@@ -51,6 +56,14 @@ void executar(Tarefa& t, unsigned vaga) {
     std::lock_guard trava(t.m);
     t.feitos += feitos;
     if (t.feitos == t.n) t.cv.notify_all();
+}
+
+// The pool's own threads yield to the UI thread: on a busy machine a rebuild must not take the
+// frames' time. (Linux: a higher nice value for this thread alone.)
+void ceder_prioridade() {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
 }
 
 // Cores this process may run on: the affinity mask where there is one, else the cores online.
@@ -112,6 +125,7 @@ class Piscina {
 
   private:
     void laco() {
+        ceder_prioridade();
         for (;;) {
             std::shared_ptr<Tarefa> t;
             unsigned vaga = 0;
@@ -171,6 +185,7 @@ class Fundo {
 
   private:
     void laco() {
+        ceder_prioridade();
         for (;;) {
             std::function<void()> f;
             {
