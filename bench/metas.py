@@ -118,15 +118,15 @@ class Medidor:
             p.limpar()
 
     def saida(self, imagens):
-        """Exit chosen behind 10 size changes and 15 reloads: ms until the process has ended."""
+        """Exit chosen behind 10 size changes and 15 reloads, all from one panel run: ms from
+        the panel's last click to the process's end (0 when it had ended already)."""
         p = self.programa(imagens, movimento="parado")
         try:
             p.esperar_janela(limite=600)
             self.clicar()
-            itens = ["Size/Smaller"] * 10 + ["Images/Reload folder"] * 15
+            itens = ["Size/Smaller"] * 10 + ["Images/Reload folder"] * 15 + ["Exit"]
             self.clicar(*itens)
             t = time.monotonic()
-            self.clicar("Exit")
             try:
                 p.proc.wait(300)
             except subprocess.TimeoutExpired:

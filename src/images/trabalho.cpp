@@ -58,8 +58,8 @@ void executar(Tarefa& t, unsigned vaga) {
     if (t.feitos == t.n) t.cv.notify_all();
 }
 
-// The pool's own threads yield to the UI thread: on a busy machine a rebuild must not take the
-// frames' time. (Linux: a higher nice value for this thread alone.)
+// The background job's threads yield to the UI thread: on a busy machine a rebuild must not take
+// the frames' time. (Linux: a higher nice value for this thread alone.)
 void ceder_prioridade() {
 #ifdef __linux__
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
@@ -79,8 +79,12 @@ unsigned nucleos() {
     return n;
 }
 
+// Set on the background job's thread and on the threads of the pool that serves it.
+thread_local bool g_de_fundo = false;
+
 class Piscina {
   public:
+    explicit Piscina(bool de_fundo) : de_fundo_(de_fundo) {}
     ~Piscina() {
         {
             std::lock_guard trava(m_);
@@ -125,7 +129,10 @@ class Piscina {
 
   private:
     void laco() {
-        ceder_prioridade();
+        if (de_fundo_) {
+            g_de_fundo = true;
+            ceder_prioridade();
+        }
         for (;;) {
             std::shared_ptr<Tarefa> t;
             unsigned vaga = 0;
@@ -148,10 +155,19 @@ class Piscina {
     std::deque<std::shared_ptr<Tarefa>> fila_;
     std::vector<std::thread> fios_;
     bool parar_ = false;
+    const bool de_fundo_;
 };
 
+// Two pools alike: the UI thread's (normal priority), and the background job's, whose threads
+// yield to every other (a rebuild must not take the frames' time on a busy machine). A call
+// runs on the pool of the thread that makes it.
 Piscina& piscina() {
-    static Piscina p;
+    if (g_de_fundo) {
+        // Never destroyed: the process may end while a background job still runs on it.
+        static Piscina* f = new Piscina(true);
+        return *f;
+    }
+    static Piscina p(false);
     return p;
 }
 
@@ -185,6 +201,7 @@ class Fundo {
 
   private:
     void laco() {
+        g_de_fundo = true;
         ceder_prioridade();
         for (;;) {
             std::function<void()> f;
