@@ -163,6 +163,23 @@ int troca100() {
     return 0;
 }
 
+#ifdef TEM_COMPACTA
+// The compact form of one picture file: bytes raw, bytes kept, form, ms to compact and to decode.
+int compacta(const char* arquivo) {
+    const auto im = plataforma::decodificar_png(std::filesystem::path(arquivo));
+    if (!im) return 1;
+    auto t = relogio::now();
+    const ImagemCompacta c = compactar(*im);
+    const double ms_c = ms_desde(t);
+    t = relogio::now();
+    const Imagem d = descompactar(c);
+    const double ms_d = ms_desde(t);
+    std::printf("compacta %zu %zu %d %.1f %.1f\n", im->px.size(), c.dados.size(),
+                static_cast<int>(c.formato), ms_c, ms_d);
+    return d == *im ? 0 : 1;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +188,9 @@ int main(int argc, char** argv) {
     if (o == "decodificar") return decodificar(argc > 2 ? argv[2] : nullptr);
     if (o == "grande16" && argc > 2) return grande16(argv[2]);
     if (o == "troca100") return troca100();
+#ifdef TEM_COMPACTA
+    if (o == "compacta" && argc > 2) return compacta(argv[2]);
+#endif
     std::fprintf(
         stderr,
         "usage: bench_memoria rss50 PASTA | decodificar [PNG] | grande16 PASTA | troca100\n");

@@ -8,6 +8,7 @@
 #include "app/idiomas.h"
 #include "app/mascote.h"
 #include "app/programa.h"
+#include "images/trabalho.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
@@ -48,7 +49,15 @@ int main(int argc, char** argv) {
     if (std::filesystem::is_regular_file(icone, ec))
         zelvik::plataforma::definir_icone(*root, icone);
 
-    zelvik::Mascote mascote(*root, cfg);
-    zelvik::plataforma::executar();
+    {
+        zelvik::Mascote mascote(*root, cfg);
+        zelvik::plataforma::executar();
+    }
+    // A rebuild still running (cancelled with the mascot) does not hold the exit: when it does
+    // not end at once, the process ends without it. Everything was saved when it changed.
+    if (!zelvik::trabalho::esperar_fundo(100)) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "app/constantes.h"
 #include "app/idiomas.h"
+#include "app/programa.h"
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
 #include "images/lista.h"
@@ -29,13 +30,13 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     modo_fundo = cfg.opcao("remover_fundo", {"auto", "sim", "nao"});
 
     // Pictures; a folder that exists but cannot be listed leaves the built-in ones.
-    ListaImagens lista;
+    ListaCompacta lista;
     try {
-        lista = listar_imagens(modo_fundo);
+        lista = listar_compactas(pasta_base() / PASTA_IMAGENS, modo_fundo);
     } catch (...) {
-        lista = imagens_embutidas();
+        lista = compactas_embutidas();
     }
-    originais = compactar_todas(std::move(lista.originais));
+    originais = std::make_shared<const std::vector<ImagemCompacta>>(std::move(lista.originais));
     nomes = std::move(lista.nomes);
 
     i_img = 0;
@@ -90,7 +91,8 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
 }
 
 Mascote::~Mascote() {
-    *alvo_bandeja = nullptr; // tray posts still queued find no mascot
+    *alvo_bandeja = nullptr; // tray posts and rebuilds still queued find no mascot
+    _cancelar_obra();
     try {
         plataforma::vigiar_janela_ativa(root, {});
     } catch (...) {
@@ -109,6 +111,7 @@ std::pair<double, double> Mascote::_ponto_referencia() const {
 void Mascote::sair() {
     if (encerrando) return;
     encerrando = true;
+    _cancelar_obra(); // exit never waits behind a rebuild
     if (tray) {
         try {
             plataforma::parar_bandeja(*tray);

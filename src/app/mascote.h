@@ -15,6 +15,7 @@
 #include "desktop/retangulo.h"
 #include "images/compacta.h"
 #include "images/imagem.h"
+#include "images/sprites.h"
 #include "platform/platform.h"
 
 namespace zelvik {
@@ -36,6 +37,8 @@ struct ParSprite {
 // The fields that the tray's mark queries read, published whole (Publicado, atomics). They live
 // in a block of their own that the tray's menus share, so that a tray thread still running
 // after the mascot is gone reads live memory.
+struct ObraSprites; // a sprite set being built off the UI thread (images/sprites_mascote.cpp)
+
 struct Publicados {
     Publicado<std::string> idi;
     Publicado<std::optional<Retangulo>> preso;
@@ -69,7 +72,8 @@ class Mascote {
     const std::shared_ptr<Mascote*> alvo_bandeja = std::make_shared<Mascote*>(this);
     Publicado<std::string>& idi = pub->idi;
     std::string modo_fundo;
-    std::vector<ImagemCompacta> originais; // full size, kept compact
+    // Full size, kept compact; shared with a rebuild in flight, replaced whole.
+    std::shared_ptr<const std::vector<ImagemCompacta>> originais;
     std::vector<std::string> nomes;
     int i_img = 0;
     bool pausado = false;
@@ -90,7 +94,13 @@ class Mascote {
     bool usar_bandeja = true;
     std::vector<ImagemCompacta> base; // scaled, for mirrors made later
     std::vector<ParSprite> img;
-    int larg = 0, alt = 0;
+    int larg = 0, alt = 0;           // the sprite on show
+    ChaveSprites chave_sprites;      // what `img` was built for
+    std::uint64_t geracao_lista = 0; // counts the picture lists read
+    // The rebuild in flight (null when none) and what arrived meanwhile, merged into one.
+    std::shared_ptr<ObraSprites> obra;
+    bool pedido_pendente = false;
+    bool recarga_pendente = false;
     double x = 0, y = 0;
     bool tem_posicao = false; // x, y unset until the initial placement
     std::shared_ptr<const Menu> menu;
@@ -115,6 +125,15 @@ class Mascote {
     Retangulo _limites_em(double px, double py, std::string_view monitor);
     int _altura_alvo();
     void _montar_imagens();
+    // Asks for the sprite set to be rebuilt (and the folder read again when `recarregar`) off
+    // the UI thread; the current set stays on show until the new one is swapped in.
+    void _pedir_imagens(bool recarregar = false);
+    void _iniciar_obra();
+    void _receber_obra(const std::shared_ptr<ObraSprites>& o);
+    // Stops the rebuild in flight (its pictures not yet begun are skipped); drops what waits.
+    void _cancelar_obra();
+    // larg and alt from the sprite to show now.
+    void _medir();
     void _garantir_espelho(int i);
     const plataforma::Sprite& _atual();
     void _mostrar();

@@ -39,16 +39,14 @@ void Mascote::mudar_movimento(const std::string& valor) {
 void Mascote::mudar_tamanho(double d) {
     pct = std::min(std::max(pct + d, TAM_MIN_PCT), TAM_MAX_PCT);
     _gravar("tamanho_pct", formatar_fixo(pct, 1));
-    _montar_imagens();
-    _reposicionar();
+    _pedir_imagens();
 }
 
 void Mascote::tamanho_padrao() {
     const std::string texto(texto_padrao("tamanho_pct"));
     pct = *ler_numero(texto);
     _gravar("tamanho_pct", texto);
-    _montar_imagens();
-    _reposicionar();
+    _pedir_imagens();
 }
 
 void Mascote::mudar_velocidade(double d) {
@@ -79,6 +77,7 @@ void Mascote::mudar_espelho(std::optional<bool> valor) {
     espelhar = valor ? *valor : !espelhar;
     _gravar("espelhamento", espelhar ? "sim" : "nao");
     _mostrar();
+    if (espelhar) _pedir_imagens(); // the other mirrors, off the UI thread
     _atualizar_bandeja();
 }
 
@@ -111,19 +110,9 @@ void Mascote::mudar_idioma(const std::string& valor) {
 }
 
 void Mascote::recarregar() {
-    ListaImagens lista;
-    try {
-        lista = listar_imagens(modo_fundo);
-    } catch (...) {
-        return; // the folder could not be listed: everything stays as it was
-    }
-    originais = compactar_todas(std::move(lista.originais));
-    nomes = std::move(lista.nomes);
-    i_img = 0;
-    _montar_imagens();
-    _reposicionar();
-    _refazer_menu();
-    _atualizar_bandeja();
+    // Read and built off the UI thread; a folder that cannot be listed leaves everything as it
+    // was. The new list, its sprites and its menus are swapped in together.
+    _pedir_imagens(true);
 }
 
 void Mascote::alternar_pausa() {

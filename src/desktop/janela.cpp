@@ -28,10 +28,14 @@ void Mascote::_janela() {
 }
 
 void Mascote::_mostrar() {
-    plataforma::mostrar(root, _atual(), truncar(x), truncar(y));
+    const plataforma::Sprite& s = _atual();
+    larg = plataforma::largura(s);
+    alt = plataforma::altura(s);
+    plataforma::mostrar(root, s, truncar(x), truncar(y));
 }
 
 void Mascote::_reposicionar() {
+    _medir();
     const Retangulo r = _limites();
     // In 64 bits: a lock read from the file may hold edges near the int limits.
     x = std::min(std::max(x, static_cast<double>(r.esq)),

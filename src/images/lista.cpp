@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
+#include "images/compacta.h"
 #include "images/embutidas.h"
 #include "images/fundo.h"
 #include "images/kernels.h"
@@ -68,10 +70,11 @@ std::vector<Entrada> entradas_png(const fs::path& pasta) {
 // ---- pictures in flight
 // ---------------------------------------------------------------------------
 
-// Preparing a picture needs roughly ten bytes per pixel at its peak. All cores at once would
-// multiply that, so pictures in flight share a budget of pixels; a picture larger than the budget
-// runs alone.
-constexpr std::uint64_t ORCAMENTO_PIXELS = 2ull * 8192 * 8192;
+// Preparing a picture needs roughly ten bytes per pixel at its peak, and what is kept of it (its
+// compact form) is far less. So that loading holds little more than what stays, pictures in
+// flight share a small budget of pixels; a picture larger than the budget runs alone, its own
+// passes spread over the cores.
+constexpr std::uint64_t ORCAMENTO_PIXELS = 2ull * 1024 * 1024;
 constexpr std::uint64_t PESO_DESCONHECIDO = ORCAMENTO_PIXELS / 4;
 
 // Pixel count from a PNG header; other formats (decided by content) count as large.
@@ -113,29 +116,33 @@ class Orcamento {
     std::uint64_t uso_ = 0;
 };
 
-std::vector<std::optional<Imagem>> preparar_todas(const std::vector<Entrada>& entradas,
-                                                  std::string_view modo, bool tem_rotulos,
-                                                  int trabalhadores) {
-    std::vector<std::optional<Imagem>> res(entradas.size());
+// Every entry prepared on the pool; `guardar(i, imagem)` keeps what it needs of entry i while the
+// picture's share of the budget is still held, and returns false when it cannot (out of memory).
+// The flags say which entries were kept.
+std::vector<char> preparar_todas(const std::vector<Entrada>& entradas, std::string_view modo,
+                                 bool tem_rotulos, int trabalhadores,
+                                 const std::function<bool(std::size_t, Imagem&&)>& guardar) {
+    std::vector<char> res(entradas.size(), 0);
     Orcamento orcamento;
     // An exception leaving an item (out of memory) drops that entry alone.
-    trabalho::repartir(entradas.size(),
-                       trabalhadores > 0 ? static_cast<unsigned>(trabalhadores) : 0,
-                       [&](std::size_t i, unsigned) {
-                           // Checked before the header is read: opening a FIFO for reading would
-                           // wait.
-                           std::error_code ec;
-                           const fs::file_status st = fs::status(entradas[i].caminho, ec);
-                           if (ec || !fs::is_regular_file(st)) return;
-                           const std::uint64_t n = peso(entradas[i].caminho);
-                           orcamento.tomar(n);
-                           struct Devolve {
-                               Orcamento& o;
-                               std::uint64_t n;
-                               ~Devolve() { o.devolver(n); }
-                           } devolve{orcamento, n};
-                           res[i] = preparar_imagem(entradas[i].caminho, modo, tem_rotulos);
-                       });
+    trabalho::repartir(
+        entradas.size(), trabalhadores > 0 ? static_cast<unsigned>(trabalhadores) : 0,
+        [&](std::size_t i, unsigned) {
+            // Checked before the header is read: opening a FIFO for reading would
+            // wait.
+            std::error_code ec;
+            const fs::file_status st = fs::status(entradas[i].caminho, ec);
+            if (ec || !fs::is_regular_file(st)) return;
+            const std::uint64_t n = peso(entradas[i].caminho);
+            orcamento.tomar(n);
+            struct Devolve {
+                Orcamento& o;
+                std::uint64_t n;
+                ~Devolve() { o.devolver(n); }
+            } devolve{orcamento, n};
+            std::optional<Imagem> im = preparar_imagem(entradas[i].caminho, modo, tem_rotulos);
+            if (im) res[i] = guardar(i, std::move(*im));
+        });
     trabalho::devolver_memoria();
     return res;
 }
@@ -154,6 +161,14 @@ void recortar_no_lugar(Imagem& im, const Retangulo& r) {
     im.px.resize(bytes * h);
     im.larg = w, im.alt = h;
     if (im.px.capacity() - im.px.size() > im.px.size() / 8) im.px.shrink_to_fit();
+}
+
+// Whether any pixel reaches the alpha at which a sprite draws it.
+bool tem_pixel_opaco(const Imagem& im) {
+    const std::uint8_t* p = im.px.data();
+    for (std::size_t i = 0, n = im.pixels(); i < n; ++i)
+        if (p[4 * i + 3] >= LIMIAR_ALPHA) return true;
+    return false;
 }
 
 Imagem substituta() {
@@ -188,42 +203,90 @@ std::optional<Imagem> preparar_imagem(const fs::path& arquivo, std::string_view 
         if (!im || im->vazia() || im->px.size() != im->pixels() * 4) return std::nullopt;
         Imagem t = garantir_transparencia(std::move(*im), modo_fundo, tem_rotulos);
         im.reset();
-        if (const auto caixa = caixa_visivel(t)) {
-            if (caixa->largura() != t.larg || caixa->altura() != t.alt)
-                recortar_no_lugar(t, *caixa);
-        }
+        const auto caixa = caixa_visivel(t);
+        // A picture that would show nothing (no pixel drawn opaque) is skipped like a damaged one.
+        if (!caixa || !tem_pixel_opaco(t)) return std::nullopt;
+        if (caixa->largura() != t.larg || caixa->altura() != t.alt) recortar_no_lugar(t, *caixa);
         return t;
     } catch (...) {
         return std::nullopt;
     }
 }
 
-ListaImagens listar_imagens(const fs::path& pasta, std::string_view modo_fundo, bool tem_rotulos,
-                            int trabalhadores) {
+namespace {
+
+// The folder's entries; nullopt when the built-in pictures stand in (no folder, or no ".png").
+std::optional<std::vector<Entrada>> entradas_da_pasta(const fs::path& pasta) {
     std::vector<Entrada> entradas;
     try {
         std::error_code ec;
         const fs::file_status st = fs::status(pasta, ec);
-        if (st.type() == fs::file_type::not_found) return imagens_embutidas();
+        if (st.type() == fs::file_type::not_found) return std::nullopt;
         if (ec) throw ErroListagem("cannot read " + utf8(pasta) + ": " + ec.message());
-        if (!fs::is_directory(st)) return imagens_embutidas();
+        if (!fs::is_directory(st)) return std::nullopt;
         entradas = entradas_png(pasta);
     } catch (const ErroListagem&) {
         throw;
     } catch (const std::exception& e) {
         throw ErroListagem(e.what());
     }
-    if (entradas.empty()) return imagens_embutidas();
+    if (entradas.empty()) return std::nullopt;
+    return entradas;
+}
 
-    std::vector<std::optional<Imagem>> prontas =
-        preparar_todas(entradas, modo_fundo, tem_rotulos, trabalhadores);
+} // namespace
+
+ListaImagens listar_imagens(const fs::path& pasta, std::string_view modo_fundo, bool tem_rotulos,
+                            int trabalhadores) {
+    const auto entradas = entradas_da_pasta(pasta);
+    if (!entradas) return imagens_embutidas();
+    std::vector<std::optional<Imagem>> prontas(entradas->size());
+    const std::vector<char> ok = preparar_todas(*entradas, modo_fundo, tem_rotulos, trabalhadores,
+                                                [&](std::size_t i, Imagem&& im) {
+                                                    prontas[i] = std::move(im);
+                                                    return true;
+                                                });
     ListaImagens r;
-    for (std::size_t i = 0; i < entradas.size(); ++i) {
-        if (!prontas[i]) continue;
+    for (std::size_t i = 0; i < entradas->size(); ++i) {
+        if (!ok[i]) continue;
         r.originais.push_back(std::move(*prontas[i]));
-        r.nomes.push_back(nome_exibicao(entradas[i].caminho));
+        r.nomes.push_back(nome_exibicao((*entradas)[i].caminho));
     }
     if (r.originais.empty()) return imagens_embutidas();
+    return r;
+}
+
+ListaCompacta listar_compactas(const fs::path& pasta, std::string_view modo_fundo, bool tem_rotulos,
+                               int trabalhadores) {
+    const auto entradas = entradas_da_pasta(pasta);
+    if (!entradas) return compactas_embutidas();
+    // Each picture goes into its compact form on its worker, as soon as it is prepared, so no
+    // full-size picture waits for the others.
+    std::vector<ImagemCompacta> compactas(entradas->size());
+    const std::vector<char> ok = preparar_todas(*entradas, modo_fundo, tem_rotulos, trabalhadores,
+                                                [&](std::size_t i, Imagem&& im) {
+                                                    const Imagem cheia = std::move(im);
+                                                    compactas[i] = compactar(cheia);
+                                                    return !compactas[i].vazia();
+                                                });
+    ListaCompacta r;
+    for (std::size_t i = 0; i < entradas->size(); ++i) {
+        if (!ok[i]) continue;
+        r.originais.push_back(std::move(compactas[i]));
+        compactas[i] = {};
+        r.nomes.push_back(nome_exibicao((*entradas)[i].caminho));
+    }
+    if (r.originais.empty()) return compactas_embutidas();
+    trabalho::devolver_memoria();
+    return r;
+}
+
+ListaCompacta compactas_embutidas() {
+    ListaImagens l = imagens_embutidas();
+    ListaCompacta r;
+    for (const Imagem& im : l.originais)
+        r.originais.push_back(compactar(im));
+    r.nomes = std::move(l.nomes);
     return r;
 }
 

@@ -11,6 +11,10 @@ ListaImagens listar_imagens(const std::filesystem::path& pasta, std::string_view
     return listar_imagens(pasta, modo_fundo, TEM_ROTULOS);
 }
 
+ListaCompacta listar_compactas(const std::filesystem::path& pasta, std::string_view modo_fundo) {
+    return listar_compactas(pasta, modo_fundo, TEM_ROTULOS);
+}
+
 ListaImagens listar_imagens(std::string_view modo_fundo) {
     return listar_imagens(pasta_base() / PASTA_IMAGENS, modo_fundo);
 }

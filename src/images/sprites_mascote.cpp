@@ -1,45 +1,211 @@
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 
+#include "app/constantes.h"
 #include "app/mascote.h"
+#include "app/programa.h"
 #include "desktop/telas.h"
 #include "images/kernels.h"
+#include "images/lista.h"
 #include "images/sprites.h"
 #include "images/trabalho.h"
 
 namespace zelvik {
 
+// A sprite set built off the UI thread: what it was asked for, and what came of it. The job owns
+// it alone until it posts it back to the UI thread.
+struct ObraSprites {
+    bool recarregar = false;
+    std::filesystem::path pasta; // read again when `recarregar`
+    std::string modo_fundo;
+    Retangulo area; // the work area at the reference point when asked
+    double pct = 0;
+    bool espelho = false;
+    std::uint64_t lista = 0; // generation of `originais`
+    ChaveSprites atual;      // what the set on show was built for
+    std::shared_ptr<const std::vector<ImagemCompacta>> originais;
+    std::atomic<bool> cancelada{false};
+
+    bool recarregada = false; // `originais` and `nomes` are a new list
+    std::vector<std::string> nomes;
+    bool montada = false; // `img`, `base` and `chave` are a new set
+    std::vector<ParSprite> img;
+    std::vector<ImagemCompacta> base;
+    ChaveSprites chave;
+};
+
+namespace {
+
+// Every picture of `originais` as a sprite pair for `k`. With `nos_trabalhadores` the sprites are
+// made on the workers, each right after its picture, so no flattened picture waits for the others.
+// False when stopped or when a sprite could not be made (out of memory).
+bool montar(const std::vector<ImagemCompacta>& originais, const ChaveSprites& k,
+            bool nos_trabalhadores, const std::atomic<bool>* parar, std::vector<ParSprite>& img,
+            std::vector<ImagemCompacta>& base) {
+    const std::size_t n = originais.size();
+    std::vector<ParSprite> novos(n);
+    std::function<void(std::size_t, SpritePronto&)> pronto;
+    if (nos_trabalhadores)
+        pronto = [&](std::size_t i, SpritePronto& s) {
+            novos[i].direita = plataforma::criar_sprite(s.chapada);
+            s.chapada = {};
+            if (k.espelho) novos[i].esquerda = plataforma::criar_sprite(s.espelhada);
+            s.espelhada = {};
+        };
+    std::function<bool()> parou;
+    if (parar) parou = [parar] { return parar->load(); };
+    std::vector<SpritePronto> prontos =
+        preparar_sprites(originais, k.h, k.espelho, 0, k.larg_max, pronto, parou);
+    if (parar && parar->load()) return false;
+    std::vector<ImagemCompacta> novas_bases(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!nos_trabalhadores) {
+            novos[i].direita = plataforma::criar_sprite(prontos[i].chapada);
+            if (k.espelho) novos[i].esquerda = plataforma::criar_sprite(prontos[i].espelhada);
+        }
+        novas_bases[i] = std::move(prontos[i].base);
+        prontos[i] = {};
+        if (!novos[i].direita) return false;
+    }
+    img = std::move(novos);
+    base = std::move(novas_bases);
+    trabalho::devolver_memoria();
+    return true;
+}
+
+// A set that shows nothing, when not even one sprite could be made.
+std::vector<ParSprite> conjunto_vazio(std::size_t n) {
+    Imagem chave(1, 1);
+    chave.px = {COR_CHAVE_RGB[0], COR_CHAVE_RGB[1], COR_CHAVE_RGB[2], 255};
+    std::vector<ParSprite> r(std::max<std::size_t>(1, n));
+    for (auto& p : r)
+        p.direita = plataforma::criar_sprite(chave);
+    return r;
+}
+
+// The job, on the background thread.
+void construir(ObraSprites& o) {
+    if (o.recarregar) {
+        try {
+            ListaCompacta l = listar_compactas(o.pasta, o.modo_fundo);
+            if (o.cancelada) return;
+            o.originais =
+                std::make_shared<const std::vector<ImagemCompacta>>(std::move(l.originais));
+            o.nomes = std::move(l.nomes);
+            o.recarregada = true;
+        } catch (...) {
+            o.lista = o.atual.lista; // the folder could not be listed: the list stays
+        }
+    }
+    if (o.cancelada) return;
+    const ChaveSprites k{altura_alvo(o.area, o.pct, altura_maxima(*o.originais)),
+                         largura_maxima(o.area), o.lista, o.espelho};
+    if (!o.recarregada && atende(o.atual, k)) return;
+    o.montada = montar(*o.originais, k, true, &o.cancelada, o.img, o.base);
+    o.chave = k;
+}
+
+} // namespace
+
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
-    int alt_max = 0;
-    for (const auto& o : originais)
-        alt_max = std::max(alt_max, o.alt);
-    return altura_alvo(area_chao(px, py), pct, alt_max);
+    return altura_alvo(area_chao(px, py), pct, altura_maxima(*originais));
 }
 
 void Mascote::_montar_imagens() {
-    const int h = _altura_alvo();
-    const bool com_espelho = espelhar;
-    // Scaling and flattening are pure work, spread over the cores. The sprites themselves
-    // belong to the toolkit and are made here on the UI thread.
-    std::vector<SpritePronto> prontos = preparar_sprites(originais, h, com_espelho);
-
-    const std::size_t n = prontos.size();
-    std::vector<ParSprite> novos(n);
-    std::vector<ImagemCompacta> novas_bases(n);
-    int l = 0, a = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-        novos[k].direita = plataforma::criar_sprite(prontos[k].chapada);
-        if (com_espelho) novos[k].esquerda = plataforma::criar_sprite(prontos[k].espelhada);
-        novas_bases[k] = std::move(prontos[k].base);
-        prontos[k] = {};
-        l = std::max(l, plataforma::largura(*novos[k].direita));
-        a = std::max(a, plataforma::altura(*novos[k].direita));
+    const auto [px, py] = _ponto_referencia();
+    const Retangulo area = area_chao(px, py);
+    const ChaveSprites k{_altura_alvo(), largura_maxima(area), geracao_lista, espelhar};
+    // Scaling and flattening are pure work, spread over the cores; the sprites are made here.
+    if (montar(*originais, k, false, nullptr, img, base)) {
+        chave_sprites = k;
+    } else if (img.empty()) {
+        img = conjunto_vazio(originais->size());
+        base.assign(img.size(), ImagemCompacta{});
+        chave_sprites = {};
     }
-    base = std::move(novas_bases);
-    img = std::move(novos);
-    larg = l;
-    alt = a;
-    trabalho::devolver_memoria();
+    _medir();
+}
+
+void Mascote::_pedir_imagens(bool recarregar) {
+    pedido_pendente = true;
+    recarga_pendente = recarga_pendente || recarregar;
+    _iniciar_obra();
+}
+
+void Mascote::_iniciar_obra() {
+    if (obra || !pedido_pendente || encerrando) return;
+    auto o = std::make_shared<ObraSprites>();
+    const auto [px, py] = _ponto_referencia();
+    o->recarregar = recarga_pendente;
+    o->area = area_chao(px, py);
+    o->pct = pct;
+    o->espelho = espelhar;
+    o->lista = recarga_pendente ? geracao_lista + 1 : geracao_lista;
+    o->atual = chave_sprites;
+    o->originais = originais;
+    pedido_pendente = recarga_pendente = false;
+    if (!o->recarregar) {
+        // What changes nothing (a size already at its limit) builds nothing.
+        const ChaveSprites k{altura_alvo(o->area, pct, altura_maxima(*originais)),
+                             largura_maxima(o->area), geracao_lista, o->espelho};
+        if (atende(chave_sprites, k)) return;
+    } else {
+        o->pasta = pasta_base() / PASTA_IMAGENS;
+        o->modo_fundo = modo_fundo;
+    }
+    obra = o;
+    const bool entregue = trabalho::em_fundo([o, alvo = alvo_bandeja] {
+        construir(*o);
+        plataforma::postar([o, alvo] {
+            if (Mascote* m = *alvo) m->_receber_obra(o);
+        });
+    });
+    if (!entregue) { // no thread to spare: built here, as before
+        construir(*o);
+        _receber_obra(o);
+    }
+}
+
+void Mascote::_receber_obra(const std::shared_ptr<ObraSprites>& o) {
+    if (o != obra || encerrando) return;
+    obra.reset();
+    if (o->recarregada) {
+        originais = o->originais;
+        nomes = std::move(o->nomes);
+        geracao_lista = o->lista;
+        i_img = 0;
+    }
+    if (o->montada) {
+        img = std::move(o->img);
+        base = std::move(o->base);
+        chave_sprites = o->chave;
+    } else if (o->recarregada) {
+        // A new list whose sprites could not be made: nothing of the old set fits it.
+        img = conjunto_vazio(originais->size());
+        base.assign(img.size(), ImagemCompacta{});
+        chave_sprites = {};
+    }
+    o->originais.reset();
+    if (o->montada || o->recarregada) _reposicionar();
+    if (o->recarregada) {
+        _refazer_menu();
+        _atualizar_bandeja();
+    }
+    _iniciar_obra(); // what arrived meanwhile, merged
+}
+
+void Mascote::_cancelar_obra() {
+    if (obra) obra->cancelada = true;
+    obra.reset();
+    pedido_pendente = recarga_pendente = false;
+}
+
+void Mascote::_medir() {
+    const plataforma::Sprite& s = _atual();
+    larg = plataforma::largura(s);
+    alt = plataforma::altura(s);
 }
 
 void Mascote::_garantir_espelho(int i) {
@@ -53,7 +219,7 @@ const plataforma::Sprite& Mascote::_atual() {
     const int i = ((i_img % n) + n) % n;
     if (espelhar && direcao == -1) {
         _garantir_espelho(i);
-        return *img[i].esquerda;
+        if (img[i].esquerda) return *img[i].esquerda;
     }
     return *img[i].direita;
 }

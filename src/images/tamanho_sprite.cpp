@@ -5,21 +5,21 @@
 
 namespace zelvik {
 
-TamanhoSprite tamanho_sprite(int larg, int alt, int h, int lado_max) {
+TamanhoSprite tamanho_sprite(int larg, int alt, int h, int lado_max, int larg_max) {
     larg = std::max(1, larg), alt = std::max(1, alt), h = std::max(1, h);
     lado_max = std::max(1, lado_max);
-    const double lado = lado_max;
+    const double lado = lado_max, lado_x = std::clamp(larg_max, 1, lado_max);
     // Doubles hold every product here exactly enough; ints would overflow for long strips.
     // Width = larg x (h / alt), halves to even: the factor first, as every sprite size is made.
     double w = std::max(1.0, std::nearbyint(larg * (static_cast<double>(h) / alt)));
     double a = h;
-    if (w > lado || a > lado) {
-        const double f = std::min(lado / w, lado / a);
+    if (w > lado_x || a > lado) {
+        const double f = std::min(lado_x / w, lado / a);
         w = std::nearbyint(w * f);
         a = std::nearbyint(a * f);
     }
-    auto lim = [&](double v) { return static_cast<int>(std::clamp(v, 1.0, lado)); };
-    return {lim(w), lim(a)};
+    auto lim = [](double v, double max) { return static_cast<int>(std::clamp(v, 1.0, max)); };
+    return {lim(w, lado_x), lim(a, lado)};
 }
 
 bool cabe_decodificar(std::uint64_t larg, std::uint64_t alt, std::uint64_t memoria) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace zelvik {
 
@@ -16,8 +17,10 @@ struct TamanhoSprite {
 
 // Size of a picture of larg x alt scaled to height h (width with halves to even, at least 1).
 // When a side would exceed lado_max, both sides shrink alike until it fits: the aspect is kept
-// and each side stays between 1 and lado_max. Computed without overflow for any positive input.
-TamanhoSprite tamanho_sprite(int larg, int alt, int h, int lado_max = MAX_LADO_SPRITE);
+// and each side stays between 1 and lado_max. A width beyond larg_max shrinks both sides alike in
+// the same way. Computed without overflow for any positive input.
+TamanhoSprite tamanho_sprite(int larg, int alt, int h, int lado_max = MAX_LADO_SPRITE,
+                             int larg_max = std::numeric_limits<int>::max());
 
 // Decoding a picture and preparing it holds about this many bytes per pixel at the peak.
 inline constexpr std::uint64_t BYTES_POR_PIXEL_PREPARO = 12;

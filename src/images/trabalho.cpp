@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -14,6 +15,11 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #include <sched.h>
+#endif
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace zelvik {
@@ -52,6 +58,14 @@ void executar(Tarefa& t, unsigned vaga) {
     if (t.feitos == t.n) t.cv.notify_all();
 }
 
+// The background job's threads yield to the UI thread: on a busy machine a rebuild must not take
+// the frames' time. (Linux: a higher nice value for this thread alone.)
+void ceder_prioridade() {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
 // Cores this process may run on: the affinity mask where there is one, else the cores online.
 unsigned nucleos() {
     static const unsigned n = [] {
@@ -65,8 +79,12 @@ unsigned nucleos() {
     return n;
 }
 
+// Set on the background job's thread and on the threads of the pool that serves it.
+thread_local bool g_de_fundo = false;
+
 class Piscina {
   public:
+    explicit Piscina(bool de_fundo) : de_fundo_(de_fundo) {}
     ~Piscina() {
         {
             std::lock_guard trava(m_);
@@ -111,6 +129,10 @@ class Piscina {
 
   private:
     void laco() {
+        if (de_fundo_) {
+            g_de_fundo = true;
+            ceder_prioridade();
+        }
         for (;;) {
             std::shared_ptr<Tarefa> t;
             unsigned vaga = 0;
@@ -133,14 +155,99 @@ class Piscina {
     std::deque<std::shared_ptr<Tarefa>> fila_;
     std::vector<std::thread> fios_;
     bool parar_ = false;
+    const bool de_fundo_;
 };
 
+// Two pools alike: the UI thread's (normal priority), and the background job's, whose threads
+// yield to every other (a rebuild must not take the frames' time on a busy machine). A call
+// runs on the pool of the thread that makes it.
 Piscina& piscina() {
-    static Piscina p;
+    if (g_de_fundo) {
+        // Never destroyed: the process may end while a background job still runs on it.
+        static Piscina* f = new Piscina(true);
+        return *f;
+    }
+    static Piscina p(false);
     return p;
 }
 
+// One background thread for jobs that must not hold up their caller (rebuilding the sprites while
+// the window runs). Never destroyed: the process may end while a job still runs, and the thread
+// touches nothing that static destruction takes away.
+class Fundo {
+  public:
+    bool entregar(std::function<void()> f) {
+        std::lock_guard trava(m_);
+        if (!fio_) {
+            try {
+                fio_ = std::make_unique<std::thread>([this] { laco(); });
+                fio_->detach();
+            } catch (...) {
+                fio_.reset();
+                return false;
+            }
+        }
+        fila_.push_back(std::move(f));
+        ++pendentes_;
+        cv_.notify_all();
+        return true;
+    }
+
+    bool esperar(int ms) {
+        std::unique_lock trava(m_);
+        return cv_.wait_for(trava, std::chrono::milliseconds(std::max(0, ms)),
+                            [&] { return pendentes_ == 0; });
+    }
+
+  private:
+    void laco() {
+        g_de_fundo = true;
+        ceder_prioridade();
+        for (;;) {
+            std::function<void()> f;
+            {
+                std::unique_lock trava(m_);
+                cv_.wait(trava, [&] { return !fila_.empty(); });
+                f = std::move(fila_.front());
+                fila_.pop_front();
+            }
+            try {
+                f();
+            } catch (...) { // the job alone fails
+            }
+            f = nullptr;
+            std::lock_guard trava(m_);
+            --pendentes_;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> fila_;
+    std::size_t pendentes_ = 0;
+    std::unique_ptr<std::thread> fio_;
+};
+
+Fundo& fundo() {
+    static Fundo* f = new Fundo;
+    return *f;
+}
+
 } // namespace
+
+bool em_fundo(std::function<void()> f) {
+    if (!f) return false;
+    try {
+        return fundo().entregar(std::move(f));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool esperar_fundo(int ms) {
+    return fundo().esperar(ms);
+}
 
 unsigned vagas(unsigned trabalhadores) {
     return trabalhadores ? trabalhadores : nucleos();

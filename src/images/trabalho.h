@@ -26,6 +26,12 @@ unsigned vagas(unsigned trabalhadores);
 // Rows [0, alt) in bands of at least `min_linhas` rows: f(y0, y1) per band, through repartir.
 void por_faixas(int alt, int min_linhas, const std::function<void(int y0, int y1)>& f);
 
+// Runs f on the pool's one background thread, after every job handed in before it, and returns at
+// once. The jobs share the pool's threads through repartir. False when no thread can be started.
+bool em_fundo(std::function<void()> f);
+// Waits at most `ms` milliseconds for the background jobs; true when none is left.
+bool esperar_fundo(int ms);
+
 // Allocator settings for many threads handling large buffers: a fixed mmap threshold, so that
 // large blocks go back to the system when freed, and a bounded number of arenas. Called once,
 // before the first worker starts; a no-op where the C library has no such settings.

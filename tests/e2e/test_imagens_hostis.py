@@ -106,33 +106,13 @@ class ImagensHostis(CasoE2E):
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         p.esperar_janela(limite=30)
         primeiro = time.time() - t0
-        # The strip shrinks to the widest window there is, aspect kept: 800 000 x 80 -> 32766 x 3.
-        self.esperar(lambda: p.geometria()[2:] == (32766, 3), limite=10, msg="the strip's size")
+        # The strip shrinks to the work area's width, aspect kept: 800 000 x 80 -> 1920 x 1.
+        self.esperar(lambda: p.geometria()[2:] == (1920, 1), limite=10, msg="the strip's size")
         time.sleep(1.0)
         self.assertIsNone(p.proc.poll(), "the program ended")
         # A bound far above a normal start, far below the seconds a gigabyte strip would take.
         self.assertLess(primeiro, 15.0)
         p.matar()
-
-    def vistas(self, p):
-        """The colours of the window's on-screen pixels (every seventh column); {None} when
-        none is on the screen."""
-        x, y, w, h = p.geometria()
-        cap = self.tela.captura()
-        return {pixel(cap, x + i, y + j) for j in range(h)
-                for i in range(max(0, -x), min(w, self.LARGURA - x), 7)} or {None}
-
-    def verificar_visivel(self, p, cores):
-        """Every on-screen pixel of the window is one of `cores`; returns the ones seen."""
-        x, y, w, h = p.geometria()
-        cap = self.tela.captura()
-        vistas = set()
-        for j in range(h):
-            for i in range(max(0, -x), min(w, self.LARGURA - x), 7):
-                c = pixel(cap, x + i, y + j)
-                self.assertIn(c, cores, "pixel %d,%d" % (i, j))
-                vistas.add(c)
-        return vistas
 
     def test_foto_9000_e_tira_8193_aparecem(self):
         azul, amarelo, vermelho, verde = (30, 90, 160), (230, 200, 20), (200, 30, 30), (30, 200, 30)
@@ -152,14 +132,15 @@ class ImagensHostis(CasoE2E):
         q = self.programa(config=config_com(bandeja="nao"), imagens={"tira.png": tira})
         q.iniciar(esperar=False)
         q.esperar_janela(limite=60)
-        # 655 440 x 80 shrinks to 32766 x 4.
-        self.esperar(lambda: q.geometria()[2:] == (32766, 4), limite=10, msg="the strip's size")
-        # Painted once its on-screen pixels are the strip's colours only (the part on the
-        # screen may show one of them); then every pixel is checked.
-        cores = {vermelho, verde}
-        self.esperar(lambda: self.vistas(q) <= cores, limite=30, msg="the strip painted")
-        vistas = self.verificar_visivel(q, cores)
-        self.assertTrue(vistas)
+        # 655 440 x 80 shrinks to the work area's width: 1920 x 1.
+        self.esperar(lambda: q.geometria()[2:] == (1920, 1), limite=10, msg="the strip's size")
+        # Its halves in their colours once painted (the seam between them is blended by the
+        # scaling).
+        def metades():
+            x, y, w, _ = q.geometria()
+            cap = self.tela.captura()
+            return pixel(cap, x + w // 4, y), pixel(cap, x + 3 * w // 4, y)
+        self.esperar(lambda: metades() == (vermelho, verde), limite=30, msg="the strip painted")
         self.assertIsNone(q.proc.poll())
 
 

@@ -18,6 +18,7 @@
 #include "app/constantes.h"
 #include "app/mascote.h"
 #include "images/sprites.h"
+#include "images/trabalho.h"
 #include "plataforma_teste.h"
 #include "png_teste.h"
 
@@ -89,6 +90,7 @@ class MascoteTeste : public testing::Test {
     void TearDown() override {
         if (m) m->sair();
         m.reset();
+        trabalho::esperar_fundo(60000); // a cancelled rebuild touches nothing of the next test
         cfg.reset();
         teste::reiniciar();
         std::error_code ec;
@@ -140,17 +142,30 @@ class MascoteTeste : public testing::Test {
         std::lock_guard t(b.m);
         return b.trocas;
     }
-    // Opens the pop-up with a right press and chooses the item, as the user does.
+    // Runs the posts until no rebuild is in flight or asked for (bounded): the new sprite set,
+    // built off this thread, is swapped in by a post. False when it never came.
+    bool esperar_imagens() {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            teste::rodar_postados();
+            if (!m->obra && !m->pedido_pendente) return true;
+            if (std::chrono::steady_clock::now() > fim) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Opens the pop-up with a right press and chooses the item, as the user does; waits for the
+    // rebuild it may ask for.
     bool escolher_popup(const std::vector<int>& caminho) {
         teste::clique_direito(5, 5);
         if (teste::menus_abertos().empty()) return false;
-        return teste::escolher(teste::menus_abertos().back().menu, caminho);
+        const bool r = teste::escolher(teste::menus_abertos().back().menu, caminho);
+        return esperar_imagens() && r;
     }
     // Chooses in the tray menu on a thread of its own; the post then runs on this thread.
     bool escolher_bandeja(const std::vector<int>& caminho) {
         if (!teste::escolher_na_bandeja(caminho)) return false;
         teste::rodar_postados();
-        return true;
+        return esperar_imagens();
     }
     // The mark of a pop-up item now (nullopt: the item has no mark).
     std::optional<bool> marca_popup(const std::vector<int>& caminho) const {

@@ -1,6 +1,7 @@
 #include "plataforma_teste.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -69,6 +70,11 @@ double distancia(const Retangulo& r, double x, double y) {
     const double dy = y < r.cima ? r.cima - y : y >= r.baixo ? y - (r.baixo - 1) : 0;
     return std::hypot(dx, dy);
 }
+
+std::atomic<long long> sprites_feitos{0};
+
+// The test's main thread, which plays the UI thread.
+const std::thread::id fio_ui = std::this_thread::get_id();
 
 void anotar(std::string chamada) {
     mundo().chamadas.push_back(std::move(chamada));
@@ -155,7 +161,9 @@ void tornar_mascote(Janela& j) {
     j.mascote = true;
 }
 std::shared_ptr<const Sprite> criar_sprite(const Imagem& chapada) {
-    anotar("criar_sprite");
+    // Also made on the workers (a rebuild off the UI thread); only the UI thread's are recorded.
+    if (std::this_thread::get_id() == fio_ui) anotar("criar_sprite");
+    ++sprites_feitos;
     return std::make_shared<const Sprite>(Sprite{chapada});
 }
 int largura(const Sprite& s) {
@@ -343,6 +351,9 @@ void definir_executavel(const std::filesystem::path& p) {
 }
 void definir_tem_tray(bool sim) {
     mundo().tem_tray = sim;
+}
+long long sprites_criados() {
+    return sprites_feitos.load();
 }
 const std::vector<std::string>& chamadas() {
     return mundo().chamadas;

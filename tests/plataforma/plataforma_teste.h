@@ -106,6 +106,8 @@ void definir_tem_tray(bool sim);
 // delay). Posts, pointer and screen queries are not recorded.
 const std::vector<std::string>& chamadas();
 void limpar_chamadas();
+// Sprites made so far on any thread (never reset).
+long long sprites_criados();
 // Every gravar_atomico call, in order (successful or not).
 const std::vector<Gravacao>& gravacoes();
 // While set, gravar_atomico fails without touching the file.

@@ -625,6 +625,7 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
     const std::size_t gravacoes0 = teste::gravacoes().size();
     const int trocas0 = trocas_bandeja();
     const int mostrar0 = teste::janela()->mostrar_chamadas;
+    const int alt0 = m->alt;
     const auto popup0 = m->menu;
 
     if (origem == Origem::popup) {
@@ -635,6 +636,7 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
         EXPECT_EQ(teste::gravacoes().size(), gravacoes0);
         EXPECT_EQ(teste::postados_pendentes(), 1u);
         teste::rodar_postados();
+        ASSERT_TRUE(esperar_imagens());
     }
 
     // config.ini: the keys written, every other key as it was.
@@ -674,9 +676,15 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
     EXPECT_EQ(rotulo_popup({3, 0, 1}), "0.5 " + texto(idi, "min"));
     EXPECT_EQ(rotulo_bandeja({3, 0, 1}), "0.5 " + texto(idi, "min"));
 
-    // Mirroring is the one action that re-shows without rebuilding; size re-shows after it.
-    if (c.item == std::vector<int>{4} || c.item[0] == 1) {
+    // Mirroring re-shows without rebuilding; a size action re-shows after its rebuild, and a
+    // size that changes nothing (at a limit, or capped by the tallest picture) builds nothing.
+    if (c.item == std::vector<int>{4}) {
         EXPECT_GT(teste::janela()->mostrar_chamadas, mostrar0);
+    }
+    if (c.item[0] == 1) {
+        EXPECT_EQ(teste::janela()->mostrar_chamadas > mostrar0, m->alt != alt0)
+            << "height " << alt0 << " -> " << m->alt;
+        EXPECT_EQ(visto().alt, m->alt);
     }
     if (c.conferir) c.conferir(*m);
 }

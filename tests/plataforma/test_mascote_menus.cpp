@@ -343,8 +343,8 @@ TEST_F(Menus, PastaIlegivelNoInicioDaAsEmbutidas) {
     ini("idioma = en\r\n");
     comecar();
     EXPECT_EQ(m->nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
-    EXPECT_EQ(m->originais.at(0).larg, 368);
-    EXPECT_EQ(m->originais.at(0).alt, 420);
+    EXPECT_EQ(m->originais->at(0).larg, 368);
+    EXPECT_EQ(m->originais->at(0).alt, 420);
     EXPECT_TRUE(teste::janela()->mostrada);
 }
 

@@ -183,18 +183,31 @@ TEST(Lista, RecorteAoVisivel) {
     pintar(margem, 2, 3, 3, 4, 50, 50, 50, 1); // a faint pixel counts as visible
     pintar(margem, 6, 7, 7, 8, 50, 50, 50, 255);
     p.png("a_margem.png", margem);
-    p.png("b_transparente.png", cheia(7, 5, 0, 0, 0, 0)); // kept whole
+    // Pictures that would show nothing are skipped like damaged files: fully transparent, or
+    // only faint (alpha 127 at most, which a sprite draws as the colour key).
+    p.png("b_transparente.png", cheia(7, 5, 0, 0, 0, 0));
+    Imagem fraca = cheia(6, 6, 255, 255, 255, 0);
+    pintar(fraca, 1, 1, 5, 5, 50, 50, 50, 127);
+    p.png("b_fraca.png", fraca);
+    Imagem quase = fraca;
+    pintar(quase, 3, 3, 4, 4, 50, 50, 50, 128); // one pixel drawn: kept, cropped to the faint part
+    p.png("b_quase.png", quase);
     p.png("c_opaca.png", cheia(4, 6, 1, 2, 3));
     for (const char* modo : {"auto", "sim", "nao"}) {
         const ListaImagens l = listar(p, modo);
+        EXPECT_EQ(l.nomes, (std::vector<std::string>{"a_margem", "b_quase", "c_opaca"})) << modo;
         ASSERT_EQ(l.originais.size(), 3u) << modo;
         EXPECT_EQ(l.originais[0].larg, 5) << modo;
         EXPECT_EQ(l.originais[0].alt, 5) << modo;
         EXPECT_EQ(l.originais[0].pixel(0, 0)[3], 1) << modo;
-        EXPECT_EQ(l.originais[1].larg, 7) << modo;
-        EXPECT_EQ(l.originais[1].alt, 5) << modo;
+        EXPECT_EQ(l.originais[1].larg, 4) << modo;
+        EXPECT_EQ(l.originais[1].alt, 4) << modo;
         EXPECT_EQ(l.originais[2].larg, 4) << modo;
     }
+    // Nothing visible at all: the built-in pictures.
+    Pasta vazia;
+    vazia.png("t.png", cheia(7, 5, 0, 0, 0, 0));
+    EXPECT_EQ(listar(vazia).nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
 }
 
 TEST(Lista, FundoBrancoDeRgbERecorte) {
@@ -312,3 +325,27 @@ TEST(Lista, PastaIlegivelLancaErro) {
     EXPECT_EQ(listar(p).nomes, std::vector<std::string>{"a"});
 }
 #endif
+
+TEST(Lista, CompactasSaoAsMesmasImagens) {
+    Pasta p;
+    png_teste::gravar(p / "a_rgb.png", png_teste::codificar_rgb(moldura()));
+    Imagem margem = cheia(30, 20, 0, 0, 0, 0);
+    pintar(margem, 4, 3, 20, 15, 10, 200, 30, 255);
+    p.png("b_margem.png", margem);
+    p.png("c_opaca.png", cheia(9, 6, 1, 2, 3));
+    p.bytes("d_ruim.png", danificado());
+    for (int trabalhadores : {1, 0}) {
+        const ListaImagens l = listar(p, "auto", trabalhadores);
+        const ListaCompacta c = listar_compactas(p.caminho, "auto", true, trabalhadores);
+        EXPECT_EQ(c.nomes, l.nomes);
+        ASSERT_EQ(c.originais.size(), l.originais.size());
+        for (std::size_t k = 0; k < l.originais.size(); ++k)
+            EXPECT_EQ(descompactar(c.originais[k]), l.originais[k]) << k;
+    }
+    Pasta vazia;
+    const ListaCompacta e = listar_compactas(vazia.caminho, "auto", true);
+    const ListaImagens ei = imagens_embutidas();
+    EXPECT_EQ(e.nomes, ei.nomes);
+    ASSERT_EQ(e.originais.size(), 2u);
+    EXPECT_EQ(descompactar(e.originais[1]), ei.originais[1]);
+}
