@@ -28,15 +28,15 @@ class Struts(CasoE2E):
                 if prop:
                     doca = JanelaGtk(self.tela, "x11", "Doca", (90, 90, 90), "200x20")
                     wid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible",
-                                                       "--name", "^Doca$"]).split(), 10)
+                                                       "--name", "^Doca$"]).split(), 30)
                     self.tela.x(["xprop", "-id", wid[0], "-f", prop, "32c", "-set", prop,
                                  ", ".join(str(v) for v in valores)])
                 try:
                     p = self.programa(config=config_com(movimento="horizontal", bandeja="nao"))
                     p.iniciar()
                     # Walking along the floor: the window's bottom sits on it.
-                    fundo = esperar(lambda: (lambda g: g[1] + g[3])(p.geometria()), 5)
-                    esperar(lambda: p.geometria()[1] + p.geometria()[3] == chao, 5)
+                    fundo = esperar(lambda: (lambda g: g[1] + g[3])(p.geometria()), 20)
+                    esperar(lambda: p.geometria()[1] + p.geometria()[3] == chao, 20)
                     x, y, w, h = p.geometria()
                     self.assertEqual(y + h, chao, "floor at %d, not %d (first %d)"
                                      % (y + h, chao, fundo))

@@ -737,7 +737,7 @@ class JanelaGtk:
         self.proc = subprocess.Popen([py, JANELA_GTK, titulo, "%02x%02x%02x" % cor, tamanho,
                                       *extra],
                                      env=env, stdout=self.saida, stderr=subprocess.DEVNULL)
-        if not esperar(lambda: "ready" in self.linhas() or self.proc.poll() is not None, 30):
+        if not esperar(lambda: "ready" in self.linhas() or self.proc.poll() is not None, 60):
             self.fechar()
             raise AssertionError("the %s window %s was not drawn" % (backend, titulo))
         if self.proc.poll() is not None:

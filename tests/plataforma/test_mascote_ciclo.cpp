@@ -182,15 +182,20 @@ TEST_P(AvisoDeGravacao, UmaCaixaNaPrimeiraMudancaENuncaMais) {
 
     std::string idi = "fr";
     if (imp == Impedimento::escrita_recusada) {
-        ASSERT_TRUE(escolher_popup({1, 0})); // Larger
-        EXPECT_DOUBLE_EQ(m->pct, 20.5);      // in force all the same
-        EXPECT_EQ(visto().alt, altura_alvo({0, 0, 1920, 1040}, 20.5, ALT_MAX));
+        // Chosen without running the posts, which would also show the box.
+        teste::clique_direito(5, 5);
+        ASSERT_FALSE(teste::menus_abertos().empty());
+        ASSERT_TRUE(teste::escolher(teste::menus_abertos().back().menu, {1, 0})); // Larger
     } else {
         idi = "it";
         m->mudar_idioma(idi); // the box speaks the language just chosen
     }
     EXPECT_TRUE(teste::mensagens().empty()) << "the box waits for the action to finish";
-    teste::rodar_postados();
+    ASSERT_TRUE(esperar_imagens()); // runs the posts: the box, and the rebuilt set swapped in
+    if (imp == Impedimento::escrita_recusada) {
+        EXPECT_DOUBLE_EQ(m->pct, 20.5); // in force all the same
+        EXPECT_EQ(visto().alt, altura_alvo({0, 0, 1920, 1040}, 20.5, ALT_MAX));
+    }
     ASSERT_EQ(teste::mensagens().size(), 1u);
     EXPECT_EQ(teste::mensagens()[0].titulo, "Zelvik");
     const auto u8 = pasta.u8string();
