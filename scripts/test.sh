@@ -6,7 +6,8 @@
 #   - the ThreadSanitizer build of the tray tests;
 #   - a clang build of the unit tests with ASan and UBSan (clang's checks, float casts included);
 #   - the libFuzzer targets, each run for a few seconds over its seeds;
-#   - the Windows cross build with its tests under Wine, on one wineserver kept for the stage.
+#   - the Windows cross build with its tests under Wine, on one wineserver kept for the stage;
+#   - the native build and suite again on Debian 13, in a debootstrap tree (scripts/debian13.sh).
 # Ends with "N passed, N failed"; exits non-zero on any failure.
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,9 +30,14 @@ compilar() { # dir, cmake args...
 rodar_ctest() { # dir, ctest args...
     local dir=$1
     shift
+    contar ctest --test-dir "$dir" --output-on-failure "$@"
+}
+# Runs a command that ends with ctest's summary and counts its tests; a command that fails
+# before any summary (a stage that could not start) counts as one failure.
+contar() { # command...
     local saida
     saida=$(mktemp)
-    ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 | tee "$saida"
+    "$@" 2>&1 | tee "$saida"
     local rc=${PIPESTATUS[0]}
     local linha
     linha=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$saida" | tail -1)
@@ -41,6 +47,8 @@ rodar_ctest() { # dir, ctest args...
         falhou=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$linha")
         aprovados=$((aprovados + total - falhou))
         reprovados=$((reprovados + falhou))
+    elif [ "$rc" -ne 0 ]; then
+        reprovados=$((reprovados + 1))
     fi
     rm -f "$saida"
     [ "$rc" -eq 0 ] || falhas=$((falhas + 1))
@@ -167,6 +175,9 @@ if compilar build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mi
 else
     falhou_etapa "Windows build failed"
 fi
+
+etapa "Debian 13 (trixie) tree: native build and suite"
+contar bash scripts/debian13.sh
 
 echo "== done in $((SECONDS - inicio_geral)) s"
 echo "$aprovados passed, $reprovados failed"

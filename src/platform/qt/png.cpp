@@ -146,8 +146,11 @@ bool decodificar_libpng(Cursor& cursor, const CabecalhoPng& esperado, Imagem& sa
     // Only the chunks that shape the pixels matter; the rest is skipped unread by libpng.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     // Every chunk carries its own CRC; the stream's Adler-32 over the inflated rows is a second
-    // check of the same bytes that costs a tenth of the decode.
+    // check of the same bytes that costs a tenth of the decode. Some libpng builds (Debian 13's)
+    // leave run-time options out; they check the Adler-32 then.
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
 
     png_uint_32 w = 0, h = 0;
