@@ -141,5 +141,13 @@ if [ ! -e "$pronta" ]; then
     mv "$novo" "$arvore" && touch "$pronta" || falha "could not keep the tree in $arvore"
 fi
 
-exec env ZELVIK_DEBIAN13_NS=1 unshare --mount --pid --fork --kill-child --propagation private \
-    bash "$raiz/scripts/debian13.sh"
+# unshare ignores SIGINT and SIGTERM while it waits; killed, it takes the namespaces' first
+# process with it (--kill-child), and with that every process and mount of the stage.
+ZELVIK_DEBIAN13_NS=1 unshare --mount --pid --fork --kill-child --propagation private \
+    bash "$raiz/scripts/debian13.sh" &
+ns=$!
+trap 'kill -KILL "$ns" 2>/dev/null; wait "$ns" 2>/dev/null; exit 130' INT TERM HUP
+wait "$ns"
+rc=$?
+trap - INT TERM HUP
+exit "$rc"

@@ -218,7 +218,8 @@ void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
 // the bus is probed off the UI thread, within a bound, before the application object is made.
 // When it did not answer, Qt's own session connection and the bridge are made against an address
 // that fails at once, and the real one is put back for the tray, whose own connection lives on
-// its own thread with bounded waits.
+// its own thread with bounded waits. With no session bus address at all, the same: libdbus would
+// otherwise start a bus of its own (autolaunch), a daemon that outlives the program.
 constexpr int SONDA_MS = 500;
 constexpr const char* SEM_BARRAMENTO = "unix:path=/dev/null/zelvik-sem-barramento";
 
@@ -251,9 +252,9 @@ std::shared_ptr<Sonda> sondar_barramento() {
     return sonda;
 }
 
-// Whether the session bus answered within the bound (true when there is none to ask).
+// Whether the session bus answered within the bound (false when there is none to ask).
 bool barramento_livre(const std::shared_ptr<Sonda>& sonda) {
-    if (!sonda) return true;
+    if (!sonda) return false;
     std::unique_lock t(sonda->m);
     sonda->cv.wait_for(t, std::chrono::milliseconds(SONDA_MS + 100), [&] { return sonda->pronta; });
     return sonda->pronta && sonda->responde;
