@@ -116,7 +116,11 @@ if [ "${1:-}" = "--na-arvore" ]; then
     exit $?
 fi
 
-# On the host.
+# On the host. On Debian 13 itself the native stage already is this run.
+if grep -qs '^VERSION_CODENAME=trixie$' /etc/os-release; then
+    echo "debian13: this system is Debian 13; its own native stage covers it"
+    exit 0
+fi
 [ "$(id -u)" -eq 0 ] || falha "needs root (debootstrap, chroot, mounts)"
 for c in debootstrap unshare chroot findmnt; do
     command -v "$c" >/dev/null || falha "$c is missing (bash scripts/setup.sh installs it)"
