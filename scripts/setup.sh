@@ -36,8 +36,9 @@ if [ "$nativo" -eq 0 ]; then
     PACOTES+=(
         # Windows cross build and its tests
         g++-mingw-w64-x86-64 wine wine64 libz-mingw-w64-dev
-        # sanitizers, fuzzing, the format check (the clang runtime follows below, by version)
-        clang clang-format
+        # sanitizers, fuzzing, the format check over the tracked files (the clang runtime
+        # follows below, by version)
+        clang clang-format git
         # the Debian 13 stage of the test command
         debootstrap
     )

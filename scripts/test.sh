@@ -119,7 +119,15 @@ preparar_wine() {
 }
 
 etapa "format check"
-if ! git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror; then
+# The tracked files; outside a git checkout (an unpacked archive), every C++ file of the sources.
+arquivos_cpp() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z -- '*.cpp' '*.h'
+    else
+        find src tests bench fuzz assets \( -name '*.cpp' -o -name '*.h' \) -print0
+    fi
+}
+if ! arquivos_cpp | xargs -0 -r clang-format --dry-run --Werror; then
     falhou_etapa "files not formatted: run clang-format -i on them"
 else
     aprovados=$((aprovados + 1))

@@ -47,7 +47,7 @@ class Arquivo {
         // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it is then refused.
         fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) return;
-        struct stat st {};
+        struct stat st = {};
         if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
             fechar();
             return;
@@ -319,11 +319,11 @@ std::uint64_t espaco_em_uso() {
 std::uint64_t memoria_disponivel() {
     std::uint64_t livre = campo_meminfo("MemAvailable");
     if (livre == 0) {
-        struct sysinfo si {};
+        struct sysinfo si = {};
         if (::sysinfo(&si) == 0)
             livre = (static_cast<std::uint64_t>(si.freeram) + si.bufferram) * si.mem_unit;
     }
-    struct rlimit lim {};
+    struct rlimit lim = {};
     if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
         const std::uint64_t teto = lim.rlim_cur, usado = espaco_em_uso();
         const std::uint64_t resta = teto > usado ? teto - usado : 1;
