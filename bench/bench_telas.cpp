@@ -12,8 +12,12 @@ using namespace zelvik;
 namespace {
 
 void BM_Monitores(benchmark::State& s) {
-    for (auto _ : s)
-        benchmark::DoNotOptimize(plataforma::monitores());
+    for (auto _ : s) {
+        // The list comes by reference; its address is kept (Google Benchmark 1.9 deprecates
+        // keeping a const reference itself).
+        const auto* lista = &plataforma::monitores();
+        benchmark::DoNotOptimize(lista);
+    }
 }
 BENCHMARK(BM_Monitores);
 

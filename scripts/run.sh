@@ -4,7 +4,7 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$raiz"
-bash scripts/setup.sh
+bash scripts/setup.sh --nativo
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVIK_TESTS=OFF >/dev/null
 cmake --build build/release --target zelvik
 programa="$raiz/build/release/zelvik"

@@ -8,7 +8,8 @@
 #   - a clang build of the unit tests with ASan and UBSan (clang's checks, float casts included);
 #   - the libFuzzer targets, each run for a few seconds over its seeds;
 #   - the Windows cross build with its tests under Wine, on one wineserver kept for the stage
-#     (the zip to hand out among them).
+#     (the zip to hand out among them);
+#   - the native build and suite again on Debian 13, in a debootstrap tree (scripts/debian13.sh).
 # Ends with "N passed, N failed, N skipped"; exits non-zero on any failure.
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,9 +33,14 @@ compilar() { # dir, cmake args...
 rodar_ctest() { # dir, ctest args...
     local dir=$1
     shift
+    contar ctest --test-dir "$dir" --output-on-failure "$@"
+}
+# Runs a command that ends with ctest's summary and counts its tests; a command that fails
+# before any summary (a stage that could not start) counts as one failure.
+contar() { # command...
     local saida
     saida=$(mktemp)
-    ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 | tee "$saida"
+    "$@" 2>&1 | tee "$saida"
     local rc=${PIPESTATUS[0]}
     local linha
     linha=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$saida" | tail -1)
@@ -48,6 +54,8 @@ rodar_ctest() { # dir, ctest args...
         aprovados=$((aprovados + total - falhou - pulou))
         reprovados=$((reprovados + falhou))
         pulados=$((pulados + pulou))
+    elif [ "$rc" -ne 0 ]; then
+        reprovados=$((reprovados + 1))
     fi
     rm -f "$saida"
     [ "$rc" -eq 0 ] || falhas=$((falhas + 1))
@@ -118,7 +126,15 @@ preparar_wine() {
 }
 
 etapa "format check"
-if ! git ls-files -z -- '*.cpp' '*.h' | xargs -0 -r clang-format --dry-run --Werror; then
+# The tracked files; outside a git checkout (an unpacked archive), every C++ file of the sources.
+arquivos_cpp() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z -- '*.cpp' '*.h'
+    else
+        find src tests bench fuzz assets \( -name '*.cpp' -o -name '*.h' \) -print0
+    fi
+}
+if ! arquivos_cpp | xargs -0 -r clang-format --dry-run --Werror; then
     falhou_etapa "files not formatted: run clang-format -i on them"
 else
     aprovados=$((aprovados + 1))
@@ -185,6 +201,9 @@ if compilar build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mi
 else
     falhou_etapa "Windows build failed"
 fi
+
+etapa "Debian 13 (trixie) tree: native build and suite"
+contar bash scripts/debian13.sh
 
 echo "== done in $((SECONDS - inicio_geral)) s"
 echo "$aprovados passed, $reprovados failed, $pulados skipped"

@@ -89,8 +89,8 @@ EstadoMovimento assentar(EstadoMovimento e, std::string_view modo, double folga,
 
 EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
                                 int larg, int alt, std::mt19937_64& rng) {
-    return posicao_inicial(
-        e, modo, lim, [&lim](double) { return lim; }, larg, alt, rng);
+    const auto chao = [&lim](double) { return lim; };
+    return posicao_inicial(e, modo, lim, chao, larg, alt, rng);
 }
 
 EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim_x,

@@ -290,5 +290,24 @@ class BarramentoCongelado(CasoE2E):
             saudavel.fechar()
 
 
+class SemBarramento(CasoE2E):
+    def test_no_session_bus_starts_none_of_its_own(self):
+        # Without a session bus address libdbus would launch a bus (dbus-launch --autolaunch),
+        # a daemon that outlives the program; it records its address under ~/.dbus.
+        casa = tempfile.mkdtemp(prefix="zelvik-casa-")
+        try:
+            p = self.programa(config=config_com(bandeja="sim"), ambiente={"HOME": casa})
+            self.assertNotIn("DBUS_SESSION_BUS_ADDRESS", p.env)
+            p.iniciar()
+            self.abrir_e_fechar_menu(p)
+            p.escolher(*SAIR)
+            self.assertEqual(p.terminar(limite=20), 0)
+            self.assertEqual(os.listdir(casa), [])
+        finally:
+            shutil.rmtree(casa, ignore_errors=True)
+
+    abrir_e_fechar_menu = BarramentoCongelado.abrir_e_fechar_menu
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -612,7 +612,7 @@ TEST_F(Janela_, IconFromIcoFileOrFalse) {
     im.fill(QColor(10, 200, 30));
     ASSERT_TRUE(QImageWriter(ico, "ico").write(im));
     const std::filesystem::path base = dir.path().toStdString();
-    { std::ofstream(base / "lixo.ico") << "not an icon at all"; }
+    std::ofstream(base / "lixo.ico") << "not an icon at all"; // closed at the semicolon
     EXPECT_TRUE(definir_icone(*j, base / "zelvik.ico"));
     EXPECT_FALSE(definir_icone(*j, base / "lixo.ico"));
     EXPECT_FALSE(definir_icone(*j, base / "falta.ico"));

@@ -80,15 +80,22 @@ QAction* item(QMenu* m, const QString& texto) {
     return nullptr;
 }
 
-// Steps run one after another while the menu blocks in its own loop.
+// Steps run one after another while the menu blocks in its own loop. A menu may close before
+// the last step (Qt 6.8 closes it on a click on a disabled item, 6.4 keeps it open): the steps
+// left then never run, neither in a later round nor once the fixture is gone.
 struct Roteiro {
     std::vector<std::function<void()>> passos;
-    void iniciar(int ms = 250) { proximo(0, ms); }
-    void proximo(std::size_t i, int ms) {
+    std::shared_ptr<int> rodada; // the live round; each pending step holds it weakly
+    void iniciar(int ms = 250) {
+        rodada = std::make_shared<int>(0);
+        proximo(0, ms, rodada);
+    }
+    void proximo(std::size_t i, int ms, const std::weak_ptr<int>& viva) {
         if (i >= passos.size()) return;
-        agendar(ms, [this, i, ms] {
+        agendar(ms, [this, i, ms, viva] {
+            if (viva.expired()) return;
             passos[i]();
-            proximo(i + 1, ms);
+            proximo(i + 1, ms, viva);
         });
     }
 };
@@ -232,27 +239,34 @@ TEST_F(Menu_, ChoosingTheMarkedRadioItemStillRunsIt) {
     EXPECT_TRUE(e.fechado_ao_rodar);
 }
 
+// Clicked, and chosen with Return, each in a menu of its own (Qt 6.8 closes the menu on the
+// click, Qt 6.4 keeps it open).
 TEST_F(Menu_, DisabledItemNeverRuns) {
-    bool desabilitado = false;
-    r.passos = {[&] {
-                    QMenu* m = aberto();
-                    QAction* a = item(m, "Desligado");
-                    desabilitado = !a->isEnabled();
-                    const QPoint c = m->mapToGlobal(m->actionGeometry(a).center());
-                    apoio::xdotool("mousemove " + std::to_string(c.x()) + " " +
-                                   std::to_string(c.y()) + " click 1");
-                },
-                [&] {
-                    if (QMenu* m = aberto()) m->setActiveAction(item(m, "Desligado"));
-                    apoio::xdotool("key Return");
-                },
-                [&] {
-                    if (aberto()) apoio::xdotool("key Escape");
-                }};
-    r.iniciar();
-    abrir_menu(*j, menu, 400, 300);
-    EXPECT_TRUE(desabilitado);
-    EXPECT_TRUE(e.feito.empty());
+    for (const bool clique : {true, false}) {
+        bool desabilitado = false;
+        r.passos = {[&] {
+                        QMenu* m = aberto();
+                        ASSERT_NE(m, nullptr);
+                        QAction* a = item(m, "Desligado");
+                        desabilitado = !a->isEnabled();
+                        if (clique) {
+                            const QPoint c = m->mapToGlobal(m->actionGeometry(a).center());
+                            apoio::xdotool("mousemove " + std::to_string(c.x()) + " " +
+                                           std::to_string(c.y()) + " click 1");
+                        } else {
+                            m->setActiveAction(a);
+                            apoio::xdotool("key Return");
+                        }
+                    },
+                    [&] {
+                        if (aberto()) apoio::xdotool("key Escape");
+                    }};
+        r.iniciar();
+        abrir_menu(*j, menu, 400, 300);
+        EXPECT_TRUE(desabilitado) << clique;
+        EXPECT_TRUE(e.feito.empty()) << clique;
+        EXPECT_FALSE(algum_menu_visivel()) << clique;
+    }
 }
 
 // An action may rebuild the menu it came from (a language change) or drop it, and open the

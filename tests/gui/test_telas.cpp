@@ -26,9 +26,8 @@ class Telas : public ::testing::Test {
   protected:
     void TearDown() override {
         definir_area(0, 0, x.largura(), x.altura() - 40);
-        apoio::esperar_ate([&] {
-            return area_trabalho(0, 0) == Retangulo{0, 0, x.largura(), x.altura() - 40};
-        });
+        const Retangulo area{0, 0, x.largura(), x.altura() - 40};
+        apoio::esperar_ate([&] { return area_trabalho(0, 0) == area; });
     }
     apoio::X x;
 };

@@ -919,7 +919,7 @@ TEST(Arquivo, PastaSomenteLeitura) {
                                fs::perms::group_exec | fs::perms::others_read |
                                fs::perms::others_exec);
     const auto inode_antes = [&] {
-        struct stat st {};
+        struct stat st = {};
         ::stat(arq.c_str(), &st);
         return st.st_ino;
     };
@@ -1232,7 +1232,7 @@ struct Dono {
 };
 
 Dono dono_de(const fs::path& p) {
-    struct stat st {};
+    struct stat st = {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0);
     return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
 }

@@ -193,8 +193,8 @@ TEST(Inicial, FloorTakenWhereXWasDrawn) {
     std::mt19937_64 a(3), b(3);
     for (int i = 0; i < 100; ++i) {
         const auto p = posicao_inicial({}, "vertical", LIM, W, H, a);
-        const auto q = posicao_inicial(
-            {}, "vertical", LIM, [](double) { return LIM; }, W, H, b);
+        const auto chao = [](double) { return LIM; };
+        const auto q = posicao_inicial({}, "vertical", LIM, chao, W, H, b);
         ASSERT_EQ(p.x, q.x);
         ASSERT_EQ(p.y, q.y);
     }

@@ -11,8 +11,8 @@ using namespace plataforma;
 
 namespace {
 
-ItemMenu comando(
-    std::string texto, std::function<void()> acao = [] {}) {
+void nada() {}
+ItemMenu comando(std::string texto, std::function<void()> acao = nada) {
     ItemMenu i;
     i.texto = std::move(texto);
     i.acao = std::move(acao);

@@ -97,7 +97,7 @@ TEST(GravarAtomico, NomeForaDoAscii) {
 TEST(GravarAtomico, RecusaSemTocarNoArquivo) {
     fs::path pasta = pasta_teste("gravar_recusa");
     fs::path alvo = pasta / "config.ini";
-    { std::ofstream(alvo, std::ios::binary) << "original"; }
+    std::ofstream(alvo, std::ios::binary) << "original"; // closed at the semicolon
     ASSERT_TRUE(SetFileAttributesW(alvo.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(gravar_atomico(alvo, "novo"));
     EXPECT_EQ(ler(alvo), "original");

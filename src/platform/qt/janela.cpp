@@ -459,15 +459,15 @@ class JanelaQt : public QWindow {
     void mousePressEvent(QMouseEvent* e) override {
         dar_foco();
         if (e->button() == Qt::LeftButton)
-            chamar(&Manipuladores::pega, e);
+            chamar(j_.m.pega, e);
         else if (e->button() == Qt::RightButton)
-            chamar(&Manipuladores::abre_menu, e);
+            chamar(j_.m.abre_menu, e);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        if (e->buttons() & Qt::LeftButton) chamar(&Manipuladores::puxa, e);
+        if (e->buttons() & Qt::LeftButton) chamar(j_.m.puxa, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton) chamar(&Manipuladores::solta, e);
+        if (e->button() == Qt::LeftButton) chamar(j_.m.solta, e);
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() != Qt::Key_Escape) {
@@ -497,10 +497,9 @@ class JanelaQt : public QWindow {
         }
     }
 
-    void chamar(std::function<void(const EventoPonteiro&)> Manipuladores::*qual,
-                const QMouseEvent* e) {
+    // The handler is copied before it runs: it may replace the window's handlers.
+    void chamar(std::function<void(const EventoPonteiro&)> f, const QMouseEvent* e) {
         Profundidade p(j_);
-        const auto f = j_.m.*qual;
         if (!f) return;
         // Both come straight from the X event (Qt does not map them through its window
         // geometry), so they stay right while Qt's idea of our position lags behind.

@@ -47,7 +47,7 @@ class Arquivo {
         // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it is then refused.
         fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) return;
-        struct stat st {};
+        struct stat st = {};
         if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
             fechar();
             return;
@@ -146,8 +146,11 @@ bool decodificar_libpng(Cursor& cursor, const CabecalhoPng& esperado, Imagem& sa
     // Only the chunks that shape the pixels matter; the rest is skipped unread by libpng.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     // Every chunk carries its own CRC; the stream's Adler-32 over the inflated rows is a second
-    // check of the same bytes that costs a tenth of the decode.
+    // check of the same bytes that costs a tenth of the decode. Some libpng builds (Debian 13's)
+    // leave run-time options out; they check the Adler-32 then.
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(png, info);
 
     png_uint_32 w = 0, h = 0;
@@ -316,11 +319,11 @@ std::uint64_t espaco_em_uso() {
 std::uint64_t memoria_disponivel() {
     std::uint64_t livre = campo_meminfo("MemAvailable");
     if (livre == 0) {
-        struct sysinfo si {};
+        struct sysinfo si = {};
         if (::sysinfo(&si) == 0)
             livre = (static_cast<std::uint64_t>(si.freeram) + si.bufferram) * si.mem_unit;
     }
-    struct rlimit lim {};
+    struct rlimit lim = {};
     if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
         const std::uint64_t teto = lim.rlim_cur, usado = espaco_em_uso();
         const std::uint64_t resta = teto > usado ? teto - usado : 1;

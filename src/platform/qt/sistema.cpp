@@ -103,7 +103,7 @@ std::uint64_t aleatorio_temporario() {
 bool reescrever(const char* alvo, std::string_view novos) {
     const int fd = ::open(alvo, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
-    struct stat st {};
+    struct stat st = {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const auto tamanho = static_cast<off_t>(novos.size());
     std::string acolchoado;
@@ -143,7 +143,7 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
     namespace fs = std::filesystem;
     try {
         fs::path alvo = destino;
-        struct stat st {};
+        struct stat st = {};
         bool existe = false;
         if (::lstat(alvo.c_str(), &st) == 0) {
             if (S_ISLNK(st.st_mode)) {
@@ -160,7 +160,7 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
 
         fs::path pasta = alvo.parent_path();
         if (pasta.empty()) pasta = ".";
-        struct stat sp {};
+        struct stat sp = {};
         if (::stat(pasta.c_str(), &sp) != 0 || !S_ISDIR(sp.st_mode)) return false;
         // A file we may write in a folder we may not: no temporary file can go beside it.
         if (!pode_escrever(pasta.c_str(), sp)) return existe && reescrever(alvo.c_str(), dados);
@@ -178,7 +178,7 @@ bool gravar_atomico(const std::filesystem::path& destino, std::string_view dados
         if (existe) {
             // The replacement keeps the file's owner, group and mode. An owner we cannot give
             // it (another user's file, group-writable) means rewriting the file in place.
-            struct stat nt {};
+            struct stat nt = {};
             ok = ::fstat(fd, &nt) == 0;
             if (ok && (nt.st_uid != st.st_uid || nt.st_gid != st.st_gid) &&
                 ::fchown(fd, st.st_uid, st.st_gid) != 0) {

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFont>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -31,6 +32,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -213,16 +215,19 @@ bool loop_na_glib() {
 // Nothing is logged: Qt's own warnings (a damaged PNG, a missing runtime directory) are dropped.
 void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-// Qt's accessibility bridge asks the session bus, synchronously on the UI thread, whether a
-// screen reader's bus exists, the first time a window or menu reports to it. A session bus that
-// is frozen (stopped, not dead) would hold the UI for as long as it stays frozen. So the bus is
-// probed off the UI thread while the application object is made, and the bridge is set up right
-// after, before any window exists: as usual when the bus answered within the bound, else pointed
-// by AT_SPI_BUS_ADDRESS at an address that fails at once, so that it never asks the bus at all.
+// Qt asks the session bus synchronously on the UI thread: from Qt 6.5 on while the application
+// object is made (the platform services connect to it to ask the desktop portal), and the
+// accessibility bridge the first time a window or menu reports to it. A session bus that is
+// frozen (stopped, not dead) would hold the start, or the UI, for as long as it stays frozen. So
+// the bus is probed off the UI thread, within a bound, before the application object is made.
+// When it did not answer, Qt's own session connection and the bridge are made against an address
+// that fails at once, and the real one is put back for the tray, whose own connection lives on
+// its own thread with bounded waits. With no session bus address at all, the same: libdbus would
+// otherwise start a bus of its own (autolaunch), a daemon that outlives the program.
 // A healthy bus answers within a millisecond or two; the bound is what a frozen one costs the
 // start-up.
 constexpr int SONDA_MS = 120;
-constexpr const char* SEM_ACESSIBILIDADE = "unix:path=/dev/null/zelvik-sem-acessibilidade";
+constexpr const char* SEM_BARRAMENTO = "unix:path=/dev/null/zelvik-sem-barramento";
 
 struct Sonda {
     std::mutex m;
@@ -231,10 +236,8 @@ struct Sonda {
     bool responde = false;
 };
 
-// Starts the probe; null when there is nothing to probe (no session bus, or the user's own
-// AT_SPI_BUS_ADDRESS, which Qt then uses without the session bus).
+// Starts the probe; null when there is no session bus to probe.
 std::shared_ptr<Sonda> sondar_barramento() {
-    if (qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS")) return nullptr;
     const std::string endereco = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString();
     if (endereco.empty()) return nullptr;
     const std::string runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString();
@@ -255,19 +258,35 @@ std::shared_ptr<Sonda> sondar_barramento() {
     return sonda;
 }
 
-void preparar_acessibilidade(const std::shared_ptr<Sonda>& sonda) {
-    if (!sonda) return;
-    bool responde = false;
-    {
-        std::unique_lock t(sonda->m);
-        sonda->cv.wait_for(t, std::chrono::milliseconds(SONDA_MS + 30),
-                           [&] { return sonda->pronta; });
-        responde = sonda->pronta && sonda->responde;
-    }
-    if (!responde) qputenv("AT_SPI_BUS_ADDRESS", SEM_ACESSIBILIDADE);
-    QAccessible::isActive(); // the platform's bridge is made here, once
-    if (!responde) qunsetenv("AT_SPI_BUS_ADDRESS");
+// Whether the session bus answered within the bound (false when there is none to ask).
+bool barramento_livre(const std::shared_ptr<Sonda>& sonda) {
+    if (!sonda) return false;
+    std::unique_lock t(sonda->m);
+    sonda->cv.wait_for(t, std::chrono::milliseconds(SONDA_MS + 100), [&] { return sonda->pronta; });
+    return sonda->pronta && sonda->responde;
 }
+
+// An environment variable set for a while, then put back as it was.
+class Desvio {
+  public:
+    Desvio(const char* nome, const char* valor)
+        : nome_(nome), tinha_(qEnvironmentVariableIsSet(nome)), antes_(qgetenv(nome)) {
+        qputenv(nome_, valor);
+    }
+    ~Desvio() {
+        if (tinha_)
+            qputenv(nome_, antes_);
+        else
+            qunsetenv(nome_);
+    }
+    Desvio(const Desvio&) = delete;
+    Desvio& operator=(const Desvio&) = delete;
+
+  private:
+    const char* nome_;
+    bool tinha_;
+    QByteArray antes_;
+};
 
 } // namespace
 
@@ -379,11 +398,22 @@ bool iniciar_toolkit(int& argc, char** argv) {
     // Wayland session runs us through XWayland. Another platform would abort (its plugin
     // missing) or show nothing anywhere (offscreen, minimal).
     qputenv("QT_QPA_PLATFORM", "xcb");
+    const auto sonda = sondar_barramento(); // meanwhile the display is opened
     if (!display_abre()) return false;
     qInstallMessageHandler(sem_mensagens);
-    const auto sonda = sondar_barramento();
-    g_app = new QApplication(argc, argv);
-    preparar_acessibilidade(sonda);
+    const bool livre = barramento_livre(sonda);
+    {
+        std::optional<Desvio> sessao, acessibilidade;
+        if (!livre) {
+            sessao.emplace("DBUS_SESSION_BUS_ADDRESS", SEM_BARRAMENTO);
+            if (!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"))
+                acessibilidade.emplace("AT_SPI_BUS_ADDRESS", SEM_BARRAMENTO);
+        }
+        g_app = new QApplication(argc, argv);
+        // Made here, while it can only fail: Qt keeps its session connection for the process.
+        if (!livre) (void)QDBusConnection::sessionBus();
+        QAccessible::isActive(); // the platform's bridge is made here, once, before any window
+    }
     aplicar_escala_usuario();
     QApplication::setQuitOnLastWindowClosed(false);
     g_correio.store(new Correio, std::memory_order_release);
