@@ -14,6 +14,7 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -57,13 +58,27 @@ TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
     std::uniform_int_distribution<int> espera_us(0, 4000);
     int vistos_a = 0, vistos_b = 0;
     for (int rodada = 0; rodada < 250; ++rodada) {
+        // The writer says when its first save is done, so that on a busy machine the kill still
+        // lands among saves, not before the first one.
+        int canal[2];
+        ASSERT_EQ(::pipe(canal), 0);
         const pid_t filho = ::fork();
         ASSERT_GE(filho, 0);
         if (filho == 0) {
+            ::close(canal[0]);
             Config cfg(arq);
-            for (unsigned long i = 0;; ++i)
+            for (unsigned long i = 0;; ++i) {
                 cfg.set("tamanho_pct", i % 2 ? "30.0" : "20.0");
+                if (i == 0) {
+                    [[maybe_unused]] const auto n = ::write(canal[1], "1", 1);
+                    ::close(canal[1]);
+                }
+            }
         }
+        ::close(canal[1]);
+        pollfd pronto{canal[0], POLLIN, 0};
+        ::poll(&pronto, 1, 60000);
+        ::close(canal[0]);
         ::usleep(static_cast<useconds_t>(espera_us(g)));
         ::kill(filho, SIGKILL);
         int estado = 0;
