@@ -112,6 +112,10 @@ if [ "${1:-}" = "--na-arvore" ]; then
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export LSAN_OPTIONS=suppressions=/zelvik/tests/lsan.supp:print_suppressions=0
+    # The Linux archive built on Debian 12 (the test command's Release stage), when there is one,
+    # is what the archive test unpacks and starts here; else the tree's own build's.
+    pacote=$(ls -t build/release/pacote/zelvik-*-linux-*.tar.gz 2>/dev/null | head -1)
+    [ -n "$pacote" ] && export ZELVIK_PACOTE_LINUX="/zelvik/$pacote"
     ctest --test-dir "$dir" --output-on-failure -j "$nucleos"
     exit $?
 fi
