@@ -491,13 +491,10 @@ class CasoE2E(unittest.TestCase):
         return p
 
     def esperar(self, cond, limite=5.0, passo=0.05, msg="condition"):
-        fim = time.time() + limite
-        while time.time() < fim:
-            v = cond()
-            if v:
-                return v
-            time.sleep(passo)
-        self.fail("timed out waiting for " + msg)
+        v = esperar(cond, limite, passo)
+        if not v:
+            self.fail("timed out waiting for " + msg)
+        return v
 
 
 OBSERVADOR = os.environ.get("ZELVIK_OBSERVADOR", "")
