@@ -22,7 +22,7 @@ BUILD = os.environ.get("ZELVIK_BUILD", "")
 # Libraries the program may link: each under this name in Debian 12 and 13 alike.
 BIBLIOTECAS = {
     "libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6DBus.so.6", "libQt6Core.so.6", "libxcb.so.1",
-    "libxcb-shape.so.0", "libxcb-randr.so.0", "libpng16.so.16", "libglib-2.0.so.0",
+    "libxcb-shape.so.0", "libxcb-randr.so.0", "libpng16.so.16", "libz.so.1", "libglib-2.0.so.0",
     "libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6", "ld-linux-x86-64.so.2",
 }
 # The newest symbol version Debian 12 has of each (glibc 2.36, GCC 12, Qt 6.4).
