@@ -812,6 +812,8 @@ class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
             "mutter 48: the mascot above all windows is drawn under the X window",
         "test_menu_opens_on_a_right_press_and_takes_the_keyboard":
             "mutter 48: the pop-up takes no choice from the keyboard",
+        "test_escape_quits_after_a_click_on_the_mascot":
+            "mutter 48: Escape after a click on the mascot above all windows quits only at times",
     }
 
     def setUp(self):
