@@ -53,7 +53,12 @@ def main():
         if popup:
             janela.move(0, 0)
     janela.show_all()
-    janela.get_frame_clock().connect("after-paint", pintado)
+    if Gdk.Display.get_default().__gtype__.name == "GdkX11Display":
+        # An X window that the window manager maps under others may never see its frame clock
+        # tick (GTK waits for the compositor's frame-drawn message): mapped is enough.
+        janela.connect("map-event", lambda _w, _ev: pintado(None) and False)
+    else:
+        janela.get_frame_clock().connect("after-paint", pintado)
     Gtk.main()
 
 
