@@ -508,6 +508,10 @@ class Aninhados:
         x0, y0 = p.geometria()[:2]
         gx, gy = de[0] - x0, de[1] - y0
         alvo = (para[0] - gx, para[1] - gy)
+
+        def perto():
+            x, y = p.geometria()[:2]
+            return abs(x - alvo[0]) <= 2 and abs(y - alvo[1]) <= 2
         for _ in range(3):
             x, y = p.geometria()[:2]
             de = (x + gx, y + gy)
@@ -519,10 +523,16 @@ class Aninhados:
                 p.xdo("mousemove", de[0] + (para[0] - de[0]) * k // n,
                       de[1] + (para[1] - de[1]) * k // n)
                 time.sleep(0.05)
-            time.sleep(0.3)
+            # Held until the mascot is there: a motion the compositor dropped is sent again,
+            # by a step aside and back.
+            for _ in range(20):
+                if esperar(lambda: perto(), 0.5):
+                    break
+                p.xdo("mousemove", para[0] + 1, para[1] + 1)
+                time.sleep(0.05)
+                p.xdo("mousemove", *para)
             p.xdo("mouseup", 1)
-            if esperar(lambda: abs(p.geometria()[0] - alvo[0]) <= 2 and
-                       abs(p.geometria()[1] - alvo[1]) <= 2, 5):
+            if esperar(perto, 5):
                 return
         self.fail("the drag did not move the mascot from %r to %r: at %r"
                   % ((x0, y0), alvo, p.geometria()[:2]))
