@@ -84,8 +84,9 @@ class Menu(CasoE2E):
         p.fechar_menus()
         self.assertEqual(marcados(itens), [0])  # all monitors
         p.escolher(*PRENDER)
-        self.esperar(lambda: p.valor("monitor") == "preso", msg="preso")
-        self.assertEqual(p.valor("monitor_id"), "0,0,1920,1040")
+        # The two keys are saved one after the other: both are waited for.
+        self.esperar(lambda: p.valor("monitor") == "preso" and
+                     p.valor("monitor_id") == "0,0,1920,1040", msg="preso on 0,0,1920,1040")
         p.matar()
         p.iniciar()
         # Read back at start: the pop-up marks the lock, and the file keeps it.
