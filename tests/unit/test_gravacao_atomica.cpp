@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -39,6 +40,35 @@ std::string esperado_com(const fs::path& pasta, const char* tamanho) {
     return escrever_ini(c.cp);
 }
 
+// Forks a writer that calls salvar(i) for i = 0, 1, ... without end, kills it `espera_us`
+// microseconds after its first save is done (so that on a busy machine the kill lands among
+// saves, not before the first one), and reaps it.
+template <class F> void matar_escritor(F salvar, int espera_us) {
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(canal[0]);
+        for (unsigned long i = 0;; ++i) {
+            salvar(i);
+            if (i == 0) {
+                [[maybe_unused]] const auto n = ::write(canal[1], "1", 1);
+                ::close(canal[1]);
+            }
+        }
+    }
+    ::close(canal[1]);
+    pollfd pronto{canal[0], POLLIN, 0};
+    ::poll(&pronto, 1, 60000);
+    ::close(canal[0]);
+    ::usleep(static_cast<useconds_t>(espera_us));
+    ::kill(filho, SIGKILL);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado));
+}
+
 TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
     std::random_device rd;
     const fs::path pasta =
@@ -58,32 +88,13 @@ TEST(GravacaoAtomica, MortoNoMeioDaEscrita) {
     std::uniform_int_distribution<int> espera_us(0, 4000);
     int vistos_a = 0, vistos_b = 0;
     for (int rodada = 0; rodada < 250; ++rodada) {
-        // The writer says when its first save is done, so that on a busy machine the kill still
-        // lands among saves, not before the first one.
-        int canal[2];
-        ASSERT_EQ(::pipe(canal), 0);
-        const pid_t filho = ::fork();
-        ASSERT_GE(filho, 0);
-        if (filho == 0) {
-            ::close(canal[0]);
-            Config cfg(arq);
-            for (unsigned long i = 0;; ++i) {
-                cfg.set("tamanho_pct", i % 2 ? "30.0" : "20.0");
-                if (i == 0) {
-                    [[maybe_unused]] const auto n = ::write(canal[1], "1", 1);
-                    ::close(canal[1]);
-                }
-            }
-        }
-        ::close(canal[1]);
-        pollfd pronto{canal[0], POLLIN, 0};
-        ::poll(&pronto, 1, 60000);
-        ::close(canal[0]);
-        ::usleep(static_cast<useconds_t>(espera_us(g)));
-        ::kill(filho, SIGKILL);
-        int estado = 0;
-        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-        ASSERT_TRUE(WIFSIGNALED(estado));
+        ASSERT_NO_FATAL_FAILURE(matar_escritor(
+            [&arq](unsigned long i) {
+                static std::optional<Config> cfg; // made in the writer only
+                if (!cfg) cfg.emplace(arq);
+                cfg->set("tamanho_pct", i % 2 ? "30.0" : "20.0");
+            },
+            espera_us(g)));
 
         const std::string agora = ler(arq);
         ASSERT_TRUE(agora.starts_with(CABECALHO_INI)) << "round " << rodada;
@@ -134,20 +145,14 @@ TEST(GravacaoAtomica, MortoNoMeioDaReescritaNoLugar) {
     std::uniform_int_distribution<int> espera_us(0, 6000);
     int vistos_curto = 0, acolchoados = 0;
     for (int rodada = 0; rodada < 200; ++rodada) {
-        const pid_t filho = ::fork();
-        ASSERT_GE(filho, 0);
-        if (filho == 0) {
-            Config cfg(arq);
-            for (unsigned long i = 0;; ++i) {
-                cfg.cp = versao(i);
-                cfg.salvar();
-            }
-        }
-        ::usleep(static_cast<useconds_t>(espera_us(g)));
-        ::kill(filho, SIGKILL);
-        int estado = 0;
-        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
-        ASSERT_TRUE(WIFSIGNALED(estado));
+        ASSERT_NO_FATAL_FAILURE(matar_escritor(
+            [&](unsigned long i) {
+                static std::optional<Config> cfg; // made in the writer only
+                if (!cfg) cfg.emplace(arq);
+                cfg->cp = versao(i);
+                cfg->salvar();
+            },
+            espera_us(g)));
 
         const std::string agora = ler(arq);
         // Read back and written again, it is exactly one version: no key from an old tail.
