@@ -21,6 +21,8 @@ falhas=0
 aprovados=0
 reprovados=0
 pulados=0
+etapa_atual=""
+lista_falhas=""
 mkdir -p build
 inicio_geral=$SECONDS
 
@@ -54,17 +56,24 @@ contar() { # command...
         aprovados=$((aprovados + total - falhou - pulou))
         reprovados=$((reprovados + falhou))
         pulados=$((pulados + pulou))
+        # The names, repeated at the very end, where a log cut to its tail still shows them.
+        local nomes
+        nomes=$(sed -n '/^The following tests FAILED:/,/^$/p' "$saida" | grep -E '^[[:space:]]+[0-9]+ - ')
+        [ -z "$nomes" ] || lista_falhas+="[$etapa_atual]"$'\n'"$nomes"$'\n'
     elif [ "$rc" -ne 0 ]; then
         reprovados=$((reprovados + 1))
+        lista_falhas+="[$etapa_atual] stopped before any test summary (exit $rc)"$'\n'
     fi
     rm -f "$saida"
     [ "$rc" -eq 0 ] || falhas=$((falhas + 1))
 }
 etapa() { # name
+    etapa_atual=$1
     echo "== $1 (at $((SECONDS - inicio_geral)) s)"
 }
 falhou_etapa() { # message
     echo "$1"
+    lista_falhas+="[$etapa_atual] $1"$'\n'
     falhas=$((falhas + 1))
     reprovados=$((reprovados + 1))
 }
@@ -206,5 +215,6 @@ etapa "Debian 13 (trixie) tree: native build and suite"
 contar bash scripts/debian13.sh
 
 echo "== done in $((SECONDS - inicio_geral)) s"
+[ -z "$lista_falhas" ] || printf 'Failed:\n%s' "$lista_falhas"
 echo "$aprovados passed, $reprovados failed, $pulados skipped"
 [ "$falhas" -eq 0 ]
