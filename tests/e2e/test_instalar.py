@@ -4,6 +4,7 @@ autostart entry by a real autostart runner (dex -a) bring up the mascot with its
 installed folder, installing again keeps the settings and pictures, and uninstalling leaves HOME
 as it was, the kept files aside."""
 
+import errno
 import os
 import re
 import shutil
@@ -97,6 +98,21 @@ def pids_de(executavel):
             continue
         r.append(int(nome))
     return r
+
+
+def escrever_quando_livre(caminho, dados, limite=60):
+    """Writes over a program that has just exited. Its main thread is a zombie (and out of
+    pids_de) while the other threads still wind down holding the file busy for writing."""
+    fim = time.time() + limite
+    while True:
+        try:
+            with open(caminho, "wb") as f:
+                f.write(dados)
+            return
+        except OSError as e:
+            if e.errno != errno.ETXTBSY or time.time() > fim:
+                raise
+        time.sleep(0.05)
 
 
 class ProcessoAlheio:
@@ -255,8 +271,7 @@ class Instalacao(CasoE2E):
         self.assertEqual(p.proc.wait(30), 0)
 
         # Again over an older program: the program is replaced, settings and pictures stay.
-        with open(os.path.join(self.pasta, "zelvik"), "wb") as f:
-            f.write(b"older")
+        escrever_quando_livre(os.path.join(self.pasta, "zelvik"), b"older")
         foto = os.path.join(self.pasta, "image", "foto.png")
         with open(foto, "wb") as f:
             f.write(png_rgba(8, 8, lambda x, y: (10, 200, 30, 255)))

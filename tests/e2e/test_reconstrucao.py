@@ -42,7 +42,10 @@ class Reconstrucao(CasoE2E):
                                             remover_fundo="nao"),
                           imagens=imagens,
                           ambiente={"DBUS_SESSION_BUS_ADDRESS": self.bus.endereco})
-        p.iniciar()
+        # Six pictures of 5.8 MP load before the window shows: slow in a sanitizer build on a
+        # busy machine.
+        p.iniciar(esperar=False)
+        p.esperar_janela(limite=180)
         rc, linhas = hospedeiro(self.bus, "wait")
         self.assertEqual(rc, 0, linhas)
         # One reload of this folder takes the program a while: sequentially the burst below
