@@ -125,6 +125,22 @@ struct HashTexto {
 };
 using Indice = std::unordered_map<std::string, std::size_t, HashTexto, std::equal_to<>>;
 
+// A section's keys by their hash, each hash to the positions in `chaves` whose key has it: a
+// key is hashed once and never copied into the index (keys can be thousands of bytes long).
+struct IndiceChaves {
+    struct Identidade {
+        std::size_t operator()(std::size_t h) const noexcept { return h; }
+    };
+    std::unordered_multimap<std::size_t, std::size_t, Identidade> pos;
+
+    std::size_t achar(const std::vector<std::pair<std::string, std::string>>& chaves, std::size_t h,
+                      std::string_view chave) const {
+        for (auto [it, fim] = pos.equal_range(h); it != fim; ++it)
+            if (chaves[it->second].first == chave) return it->second;
+        return std::string_view::npos;
+    }
+};
+
 // Finds line breaks ("\r" or "\n") from left to right with memchr, remembering the next of
 // each kind, so that a text is scanned once whatever its mix of line ends. (find_first_of with
 // a set of two tests every byte against the set, one call per byte.)
@@ -184,12 +200,13 @@ void ler_ini(std::string_view texto, Documento& doc) {
 
     // Hash indices keep the read linear however many sections and keys a file holds.
     Indice idx_secoes;
-    std::vector<Indice> idx_chaves(doc.secoes.size());
+    const HashTexto hash;
+    std::vector<IndiceChaves> idx_chaves(doc.secoes.size());
     for (std::size_t i = 0; i < doc.secoes.size(); ++i) {
         idx_secoes.emplace(doc.secoes[i].nome, i);
         const auto& ch = doc.secoes[i].chaves;
         for (std::size_t k = 0; k < ch.size(); ++k)
-            idx_chaves[i].emplace(ch[k].first, k);
+            idx_chaves[i].pos.emplace(hash(ch[k].first), k);
     }
 
     constexpr std::size_t NENHUMA = static_cast<std::size_t>(-1);
@@ -259,13 +276,14 @@ void ler_ini(std::string_view texto, Documento& doc) {
             continue;
         }
         auto& chaves = doc.secoes[secao].chaves;
-        Indice& idx = idx_chaves[secao];
-        if (auto it = idx.find(chave); it != idx.end()) {
-            chaves[it->second].second.assign(valor); // the last value, in the first place
-            chave_pos = it->second;
+        IndiceChaves& idx = idx_chaves[secao];
+        const std::size_t h = hash(chave);
+        if (const std::size_t k = idx.achar(chaves, h, chave); k != std::string_view::npos) {
+            chaves[k].second.assign(valor); // the last value, in the first place
+            chave_pos = k;
         } else {
             chave_pos = chaves.size();
-            idx.emplace(std::string(chave), chave_pos);
+            idx.pos.emplace(h, chave_pos);
             // `chave` views `baixa` when the key was lowered: that copy is handed over whole.
             chaves.emplace_back(baixa.empty() ? std::string(chave) : std::move(baixa),
                                 std::string(valor));

@@ -1,6 +1,8 @@
 #include "app/unicode.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdint>
 #include <iterator>
 
@@ -182,6 +184,13 @@ constexpr std::size_t contar_paginas() {
 constexpr std::size_t PAGINAS = contar_paginas();
 static_assert(PAGINAS <= 256, "a page number fits one byte");
 
+// The UTF-8 of a code point's lower case, for U+0080..U+07FF (the two-byte forms): at most
+// three bytes, the one multiple mapping (U+0130) included.
+struct DoisBytes {
+    unsigned char n;
+    char bytes[3];
+};
+
 struct Mapeamento {
     unsigned char pagina[BLOCOS];
     char32_t paginas[PAGINAS][256];
@@ -243,6 +252,26 @@ std::size_t codificar_um(char32_t c, char* p) {
     return 4;
 }
 
+const DoisBytes* dois_bytes() {
+    static const auto t = [] {
+        std::array<DoisBytes, 0x800> r{};
+        const Mapeamento& m = mapeamento();
+        for (char32_t c = 0x80; c < 0x800; ++c) {
+            char32_t para[2];
+            const std::size_t k = minuscula_de(c, m, para);
+            char out[8];
+            std::size_t n = 0;
+            for (std::size_t j = 0; j < k; ++j)
+                n += codificar_um(para[j], out + n);
+            assert(n <= 3);
+            r[c].n = static_cast<unsigned char>(n);
+            std::copy(out, out + n, r[c].bytes);
+        }
+        return r;
+    }();
+    return t.data();
+}
+
 } // namespace
 
 std::string minusculas_utf8(std::string_view s) {
@@ -263,6 +292,7 @@ std::string minusculas_utf8(std::string_view s) {
     // The loop works on raw pointers, with the two-byte forms (Latin, Greek, Cyrillic...) and
     // their one-to-one mappings inline, so that it stays cheap in unoptimised builds too.
     const Mapeamento& m = mapeamento();
+    const DoisBytes* const dois = dois_bytes();
     std::string r;
     r.reserve(s.size() + s.size() / 2);
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -285,10 +315,14 @@ std::string minusculas_utf8(std::string_view s) {
         char32_t c = 0;
         std::size_t q = 0;
         if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-            c = static_cast<char32_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
-            q = 2;
-        } else if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < n &&
-                   (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            const DoisBytes& d = dois[(b & 0x1F) << 6 | (p[i + 1] & 0x3F)];
+            o[0] = d.bytes[0], o[1] = d.bytes[1], o[2] = d.bytes[2]; // room for 16 is left
+            o += d.n;
+            i += 2;
+            continue;
+        }
+        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < n &&
+            (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
             // Three-byte forms that can be neither overlong nor surrogates.
             c = static_cast<char32_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 |
                                       (p[i + 2] & 0x3F));
