@@ -21,25 +21,25 @@ void BM_Monitores(benchmark::State& s) {
 }
 BENCHMARK(BM_Monitores);
 
-void BM_AreaChao(benchmark::State& s) {
+void BM_AreaUtil(benchmark::State& s) {
     double x = 0;
     for (auto _ : s) {
-        benchmark::DoNotOptimize(area_chao(x, 500));
+        benchmark::DoNotOptimize(area_util(x, 500));
         x = x > 3000 ? 0 : x + 7;
     }
 }
-BENCHMARK(BM_AreaChao);
+BENCHMARK(BM_AreaUtil);
 
-void BM_MonitorDoChao(benchmark::State& s) {
+void BM_MonitorDoPonto(benchmark::State& s) {
     const std::vector<Monitor> ms{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
                                   {{1920, 0, 3200, 720}, {1920, 0, 3200, 720}}};
     double x = 0;
     for (auto _ : s) {
-        benchmark::DoNotOptimize(monitor_do_chao(ms, x, 500));
+        benchmark::DoNotOptimize(monitor_do_ponto(ms, x, 500));
         x = x > 3000 ? 0 : x + 7;
     }
 }
-BENCHMARK(BM_MonitorDoChao);
+BENCHMARK(BM_MonitorDoPonto);
 
 } // namespace
 

@@ -17,7 +17,7 @@ Retangulo Mascote::_limites_em(double px, double py) {
 
 Retangulo Mascote::_limites_em(double px, double py, std::string_view monitor) {
     if (auto p = preso.ler(); *p) return **p;
-    const Retangulo r = limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
+    const Retangulo r = limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_util(px, py));
     if (bloqueados.empty()) return r; // full-screen monitors beside it
     return fora_dos_bloqueados(r, bloqueados, px + larg / 2.0, py + alt / 2.0);
 }

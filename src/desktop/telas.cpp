@@ -15,12 +15,6 @@ TelaVirtual area_virtual() {
     return {0, 0, w, h};
 }
 
-Retangulo area_util(double x, double y) {
-    if (auto a = plataforma::area_trabalho(x, y)) return *a;
-    const auto [w, h] = plataforma::tamanho_tela();
-    return {0, 0, w, h - 48};
-}
-
 namespace {
 
 // Distance from v to the span [a, b) of whole pixels; 0 inside.
@@ -32,7 +26,7 @@ long long distancia(int v, int a, int b) {
 
 } // namespace
 
-std::optional<std::size_t> monitor_do_chao(std::span<const Monitor> ms, double x, double y) {
+std::optional<std::size_t> monitor_do_ponto(std::span<const Monitor> ms, double x, double y) {
     const int px = truncar(x), py = truncar(y);
     std::optional<std::size_t> melhor;
     long long melhor_dx = 0, melhor_dy = 0;
@@ -49,9 +43,9 @@ std::optional<std::size_t> monitor_do_chao(std::span<const Monitor> ms, double x
     return melhor;
 }
 
-Retangulo area_chao(double x, double y) {
+Retangulo area_util(double x, double y) {
     const std::vector<Monitor>& ms = plataforma::monitores();
-    if (auto i = monitor_do_chao(ms, x, y)) return ms[*i].area;
+    if (auto i = monitor_do_ponto(ms, x, y)) return ms[*i].area;
     const auto [w, h] = plataforma::tamanho_tela();
     return {0, 0, w, h - 48};
 }

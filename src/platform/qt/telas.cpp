@@ -12,11 +12,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "platform/qt/interno.h"
@@ -65,17 +63,6 @@ bool ha_app() {
 // QRect's right() and bottom() are the last pixel; ours are one past it.
 Retangulo retangulo(const QRect& r) {
     return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
-}
-
-int truncar_coord(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::clamp(v, -1e9, 1e9)); // toward zero
-}
-
-std::int64_t distancia2(const Retangulo& r, int x, int y) {
-    const std::int64_t dx = x < r.esq ? r.esq - x : (x >= r.dir ? x - (r.dir - 1) : 0);
-    const std::int64_t dy = y < r.cima ? r.cima - y : (y >= r.baixo ? y - (r.baixo - 1) : 0);
-    return dx * dx + dy * dy;
 }
 
 Retangulo intersecao(const Retangulo& a, const Retangulo& b) {
@@ -418,22 +405,6 @@ std::optional<Retangulo> tela_virtual() {
     const QRect r = p->virtualGeometry();
     if (r.width() <= 0 || r.height() <= 0) return std::nullopt;
     return retangulo(r);
-}
-
-std::optional<Retangulo> area_trabalho(double x, double y) {
-    const int px = truncar_coord(x), py = truncar_coord(y);
-    const std::vector<zelvik::Monitor>& ms = monitores();
-    const zelvik::Monitor* melhor = nullptr;
-    std::int64_t melhor_d = std::numeric_limits<std::int64_t>::max();
-    for (const zelvik::Monitor& m : ms) {
-        const std::int64_t d = distancia2(m.geometria, px, py);
-        if (d < melhor_d) {
-            melhor_d = d;
-            melhor = &m;
-        }
-    }
-    if (!melhor || vazio(melhor->area)) return std::nullopt;
-    return melhor->area;
 }
 
 std::pair<int, int> tamanho_tela() {
