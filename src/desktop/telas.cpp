@@ -1,5 +1,6 @@
 #include "desktop/telas.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,6 +49,25 @@ Retangulo area_util(double x, double y) {
     if (auto i = monitor_do_ponto(ms, x, y)) return ms[*i].area;
     const auto [w, h] = plataforma::tamanho_tela();
     return {0, 0, w, h - 48};
+}
+
+bool em_algum_monitor(std::span<const Monitor> ms, double x, double y) {
+    const int px = truncar(x), py = truncar(y);
+    for (const Monitor& m : ms)
+        if (distancia(px, m.geometria.esq, m.geometria.dir) == 0 &&
+            distancia(py, m.geometria.cima, m.geometria.baixo) == 0)
+            return true;
+    return false;
+}
+
+std::pair<double, double> dentro_dos_limites(double x, double y, const Retangulo& r, int larg,
+                                             int alt) {
+    // In 64 bits: a lock read from the file may hold edges near the int limits.
+    x = std::min(std::max(x, static_cast<double>(r.esq)),
+                 static_cast<double>(std::max<long long>(r.esq, 0LL + r.dir - larg)));
+    y = std::min(std::max(y, static_cast<double>(r.cima)),
+                 static_cast<double>(std::max<long long>(r.cima, 0LL + r.baixo - alt)));
+    return {x, y};
 }
 
 Retangulo limites(const std::optional<Retangulo>& preso, std::string_view monitor,

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "desktop/retangulo.h"
@@ -29,6 +30,14 @@ std::optional<std::size_t> monitor_do_ponto(std::span<const Monitor> ms, double 
 // Work area of that monitor among the platform's; the screen less 48 pixels at the bottom when
 // no monitor is known.
 Retangulo area_util(double x, double y);
+
+// Whether a monitor holds (x, y), truncated toward zero.
+bool em_algum_monitor(std::span<const Monitor> ms, double x, double y);
+
+// (x, y) pulled inside `r` for a mascot of larg x alt; one wider (taller) than `r` sits at its
+// left edge (top).
+std::pair<double, double> dentro_dos_limites(double x, double y, const Retangulo& r, int larg,
+                                             int alt);
 
 // The movement bounds: the lock when set; in "todos" the virtual screen across down to the floor
 // of `area_ref`; otherwise `area_ref` itself.
