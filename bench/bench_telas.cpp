@@ -1,6 +1,6 @@
 // What the motion loop pays every frame for the floor: the monitors with their work areas, the
-// choice of the one under the corner, and the check that the monitors are still those measured. Run
-// on an X display (Xvfb is enough); without one the figures are those of the fallback.
+// choice of the one under the corner, and the check that the monitors are still those measured.
+// Run on an X display (Xvfb is enough); without one the figures are those of the fallback.
 
 #include <benchmark/benchmark.h>
 
