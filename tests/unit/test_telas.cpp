@@ -162,3 +162,38 @@ TEST(MonitorDoPonto, FloorForTheWalkAcrossTheStep) {
         EXPECT_EQ(lim, (Retangulo{0, 0, 3200, b}));
     }
 }
+
+TEST(EmAlgumMonitor, InsideOnlyRightAndBottomExclusive) {
+    const std::vector<Monitor> ms{ALTO, BAIXO};
+    struct Caso {
+        double x, y;
+        bool esperado;
+    } casos[] = {
+        {0, 0, true},           {1919, 1079, true}, {1920, 719, true},  {3199, 719, true},
+        {3200, 100, false},     {2000, 720, false}, {2000, 900, false}, {-0.5, -0.5, true},
+        {-1, 0, false},         {100, 1080, false}, {1e300, 0, false},  {std::nan(""), 0, true},
+        {1919.9, 1079.9, true},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(em_algum_monitor(ms, c.x, c.y), c.esperado) << c.x << "," << c.y;
+    EXPECT_FALSE(em_algum_monitor(std::vector<Monitor>{}, 0, 0));
+}
+
+TEST(DentroDosLimites, PulledInsideWiderOrTallerAtTheTopLeft) {
+    const Retangulo r{0, 0, 1920, 1040};
+    struct Caso {
+        double x, y;
+        int larg, alt;
+        double ex, ey;
+    } casos[] = {
+        {2500, 300, 100, 200, 1820, 300}, {-50, -10, 100, 200, 0, 0},
+        {500, 2000, 100, 200, 500, 840},  {500.5, 300.25, 100, 200, 500.5, 300.25},
+        {700, 300, 3000, 200, 0, 300},    {700, 300, 100, 2000, 700, 0},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(dentro_dos_limites(c.x, c.y, r, c.larg, c.alt), std::make_pair(c.ex, c.ey))
+            << c.x << "," << c.y;
+    // Edges near the int limits do not overflow.
+    const Retangulo enorme{-2147483647 - 1, 0, 2147483647, 100};
+    EXPECT_EQ(dentro_dos_limites(5, 5, enorme, 100, 50), std::make_pair(5.0, 5.0));
+}
