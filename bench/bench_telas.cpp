@@ -1,6 +1,6 @@
-// What the motion loop pays every frame for the floor: the monitors with their work areas and
-// the choice of the one under the corner. Run on an X display (Xvfb is enough); without one the
-// figures are those of the fallback.
+// What the motion loop pays every frame for the floor: the monitors with their work areas, the
+// choice of the one under the corner, and the check that the monitors are still those measured.
+// Run on an X display (Xvfb is enough); without one the figures are those of the fallback.
 
 #include <benchmark/benchmark.h>
 
@@ -21,25 +21,34 @@ void BM_Monitores(benchmark::State& s) {
 }
 BENCHMARK(BM_Monitores);
 
-void BM_AreaChao(benchmark::State& s) {
+void BM_AreaUtil(benchmark::State& s) {
     double x = 0;
     for (auto _ : s) {
-        benchmark::DoNotOptimize(area_chao(x, 500));
+        benchmark::DoNotOptimize(area_util(x, 500));
         x = x > 3000 ? 0 : x + 7;
     }
 }
-BENCHMARK(BM_AreaChao);
+BENCHMARK(BM_AreaUtil);
 
-void BM_MonitorDoChao(benchmark::State& s) {
+// What following the monitors adds to a frame: the platform's list compared with the one the
+// virtual screen was measured with.
+void BM_TelasMudaram(benchmark::State& s) {
+    const std::vector<Monitor> medidas = plataforma::monitores();
+    for (auto _ : s)
+        benchmark::DoNotOptimize(plataforma::monitores() == medidas);
+}
+BENCHMARK(BM_TelasMudaram);
+
+void BM_MonitorDoPonto(benchmark::State& s) {
     const std::vector<Monitor> ms{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
                                   {{1920, 0, 3200, 720}, {1920, 0, 3200, 720}}};
     double x = 0;
     for (auto _ : s) {
-        benchmark::DoNotOptimize(monitor_do_chao(ms, x, 500));
+        benchmark::DoNotOptimize(monitor_do_ponto(ms, x, 500));
         x = x > 3000 ? 0 : x + 7;
     }
 }
-BENCHMARK(BM_MonitorDoChao);
+BENCHMARK(BM_MonitorDoPonto);
 
 } // namespace
 

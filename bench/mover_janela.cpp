@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "desktop/telas.h"
 #include "platform/platform.h"
 
 using namespace zelvik;
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
             return;
         }
         if (limites) {
-            if (const auto a = area_trabalho(x, y)) soma += a->baixo;
+            soma += area_util(x, y).baixo;
         }
         x += passo;
         if (x < 0 || x > largura_tela - W) {

@@ -48,6 +48,7 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     ang = std::uniform_real_distribution<double>(0.0, 2 * std::numbers::pi)(rng);
     folga = 0.0;
 
+    telas_medidas = plataforma::monitores();
     const TelaVirtual v = area_virtual();
     vx = v.vx;
     vy = v.vy;

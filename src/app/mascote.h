@@ -83,6 +83,7 @@ class Mascote {
     double ang = 0;
     double folga = 0;
     int vx = 0, vy = 0, vw = 0, vh = 0;
+    std::vector<Monitor> telas_medidas; // the monitors vx..vh were measured with
     Publicado<std::optional<Retangulo>>& preso = pub->preso;
     double pct = 0;
     Publicado<std::string>& movimento = pub->movimento;
@@ -119,6 +120,9 @@ class Mascote {
     // ---- operations, in order of declaration ----
     std::string t(std::string_view k) const;
     Retangulo _limites();
+    // Measures vx..vh again when the platform's monitors are not those they were measured with,
+    // and brings a mascot left on no monitor back inside the bounds. True when they changed.
+    bool _seguir_telas();
     // The bounds for a top-left corner at (px, py).
     Retangulo _limites_em(double px, double py);
     // The same with the "monitor" setting already read.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 
 #include "app/mascote.h"
 #include "desktop/tela_cheia.h"
@@ -17,7 +18,8 @@ Retangulo Mascote::_limites_em(double px, double py) {
 
 Retangulo Mascote::_limites_em(double px, double py, std::string_view monitor) {
     if (auto p = preso.ler(); *p) return **p;
-    const Retangulo r = limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
+    _seguir_telas(); // the virtual screen of the monitors there are now
+    const Retangulo r = limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_util(px, py));
     if (bloqueados.empty()) return r; // full-screen monitors beside it
     return fora_dos_bloqueados(r, bloqueados, px + larg / 2.0, py + alt / 2.0);
 }
@@ -36,13 +38,26 @@ void Mascote::_mostrar() {
 
 void Mascote::_reposicionar() {
     _medir();
-    const Retangulo r = _limites();
-    // In 64 bits: a lock read from the file may hold edges near the int limits.
-    x = std::min(std::max(x, static_cast<double>(r.esq)),
-                 static_cast<double>(std::max<long long>(r.esq, 0LL + r.dir - larg)));
-    y = std::min(std::max(y, static_cast<double>(r.cima)),
-                 static_cast<double>(std::max<long long>(r.cima, 0LL + r.baixo - alt)));
+    std::tie(x, y) = dentro_dos_limites(x, y, _limites(), larg, alt);
     _mostrar();
+}
+
+bool Mascote::_seguir_telas() {
+    const std::vector<Monitor>& ms = plataforma::monitores();
+    if (ms == telas_medidas) return false; // the usual frame: nothing changed
+    telas_medidas = ms;
+    const TelaVirtual v = area_virtual();
+    vx = v.vx;
+    vy = v.vy;
+    vw = v.vw;
+    vh = v.vh;
+    // A mascot left on no monitor (its own was removed) comes back inside the new bounds; one
+    // being dragged, or out of the way of a full-screen window, is left where it is.
+    if (!tem_posicao || ms.empty() || arrastando || recolhido) return true;
+    if (em_algum_monitor(ms, x + larg / 2.0, y + alt / 2.0)) return true;
+    std::tie(x, y) = dentro_dos_limites(x, y, _limites(), larg, alt);
+    plataforma::mover(root, truncar(x), truncar(y));
+    return true;
 }
 
 std::uintptr_t Mascote::_hwnd() {
@@ -60,6 +75,7 @@ void Mascote::aplicar_camada() {
 
 void Mascote::_manter_atras() {
     if (encerrando) return;
+    _seguir_telas();        // also while standing, paused or out of the loop
     _conferir_tela_cheia(); // Win32 asks the shell here; X11 answers from its events
     if (!arrastando && !escondida) plataforma::manter_camada(root, *camada.ler() == "atras");
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });

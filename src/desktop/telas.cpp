@@ -1,5 +1,6 @@
 #include "desktop/telas.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -15,12 +16,6 @@ TelaVirtual area_virtual() {
     return {0, 0, w, h};
 }
 
-Retangulo area_util(double x, double y) {
-    if (auto a = plataforma::area_trabalho(x, y)) return *a;
-    const auto [w, h] = plataforma::tamanho_tela();
-    return {0, 0, w, h - 48};
-}
-
 namespace {
 
 // Distance from v to the span [a, b) of whole pixels; 0 inside.
@@ -32,7 +27,7 @@ long long distancia(int v, int a, int b) {
 
 } // namespace
 
-std::optional<std::size_t> monitor_do_chao(std::span<const Monitor> ms, double x, double y) {
+std::optional<std::size_t> monitor_do_ponto(std::span<const Monitor> ms, double x, double y) {
     const int px = truncar(x), py = truncar(y);
     std::optional<std::size_t> melhor;
     long long melhor_dx = 0, melhor_dy = 0;
@@ -49,11 +44,30 @@ std::optional<std::size_t> monitor_do_chao(std::span<const Monitor> ms, double x
     return melhor;
 }
 
-Retangulo area_chao(double x, double y) {
+Retangulo area_util(double x, double y) {
     const std::vector<Monitor>& ms = plataforma::monitores();
-    if (auto i = monitor_do_chao(ms, x, y)) return ms[*i].area;
+    if (auto i = monitor_do_ponto(ms, x, y)) return ms[*i].area;
     const auto [w, h] = plataforma::tamanho_tela();
     return {0, 0, w, h - 48};
+}
+
+bool em_algum_monitor(std::span<const Monitor> ms, double x, double y) {
+    const int px = truncar(x), py = truncar(y);
+    for (const Monitor& m : ms)
+        if (distancia(px, m.geometria.esq, m.geometria.dir) == 0 &&
+            distancia(py, m.geometria.cima, m.geometria.baixo) == 0)
+            return true;
+    return false;
+}
+
+std::pair<double, double> dentro_dos_limites(double x, double y, const Retangulo& r, int larg,
+                                             int alt) {
+    // In 64 bits: a lock read from the file may hold edges near the int limits.
+    x = std::min(std::max(x, static_cast<double>(r.esq)),
+                 static_cast<double>(std::max<long long>(r.esq, 0LL + r.dir - larg)));
+    y = std::min(std::max(y, static_cast<double>(r.cima)),
+                 static_cast<double>(std::max<long long>(r.cima, 0LL + r.baixo - alt)));
+    return {x, y};
 }
 
 Retangulo limites(const std::optional<Retangulo>& preso, std::string_view monitor,

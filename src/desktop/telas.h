@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "desktop/retangulo.h"
@@ -17,16 +18,26 @@ struct TelaVirtual {
 
 // Virtual screen (x, y, width, height); the toolkit's screen size when the system gives nothing.
 TelaVirtual area_virtual();
-// Work area of the monitor nearest (x, y); the screen less 48 pixels at the bottom on failure.
+
+// The one rule for "which monitor holds this point", asked for the floor, the drop, the lock,
+// the sizing and the initial placement alike. (x, y) is truncated toward zero; a monitor holds
+// it when it lies inside (right and bottom exclusive), and the first such one wins. A point on
+// no monitor takes, among the monitors whose horizontal span holds x (else the nearest ones by
+// x), the nearest by y; the first of equals. So a corner in the strip below a short monitor
+// takes that monitor's floor, never the floor of a taller one beside it. nullopt for no
+// monitors.
+std::optional<std::size_t> monitor_do_ponto(std::span<const Monitor> ms, double x, double y);
+// Work area of that monitor among the platform's; the screen less 48 pixels at the bottom when
+// no monitor is known.
 Retangulo area_util(double x, double y);
 
-// The monitor whose floor serves a mascot with its top-left corner at (x, y): among the monitors
-// whose horizontal span holds x (else the nearest ones by x), the nearest by y; the first of
-// equals. So a corner over a short monitor never takes the floor of a taller one beside it.
-// nullopt for no monitors.
-std::optional<std::size_t> monitor_do_chao(std::span<const Monitor> ms, double x, double y);
-// Work area of that monitor; the screen less 48 pixels at the bottom when none is known.
-Retangulo area_chao(double x, double y);
+// Whether a monitor holds (x, y), truncated toward zero.
+bool em_algum_monitor(std::span<const Monitor> ms, double x, double y);
+
+// (x, y) pulled inside `r` for a mascot of larg x alt; one wider (taller) than `r` sits at its
+// left edge (top).
+std::pair<double, double> dentro_dos_limites(double x, double y, const Retangulo& r, int larg,
+                                             int alt);
 
 // The movement bounds: the lock when set; in "todos" the virtual screen across down to the floor
 // of `area_ref`; otherwise `area_ref` itself.

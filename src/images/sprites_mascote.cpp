@@ -110,12 +110,12 @@ void construir(ObraSprites& o) {
 
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
-    return altura_alvo(area_chao(px, py), pct, altura_maxima(*originais));
+    return altura_alvo(area_util(px, py), pct, altura_maxima(*originais));
 }
 
 void Mascote::_montar_imagens() {
     const auto [px, py] = _ponto_referencia();
-    const Retangulo area = area_chao(px, py);
+    const Retangulo area = area_util(px, py);
     const ChaveSprites k{_altura_alvo(), largura_maxima(area), geracao_lista, espelhar};
     // Scaling and flattening are pure work, spread over the cores; the sprites are made here.
     if (montar(*originais, k, false, nullptr, img, base)) {
@@ -139,7 +139,7 @@ void Mascote::_iniciar_obra() {
     auto o = std::make_shared<ObraSprites>();
     const auto [px, py] = _ponto_referencia();
     o->recarregar = recarga_pendente;
-    o->area = area_chao(px, py);
+    o->area = area_util(px, py);
     o->pct = pct;
     o->espelho = espelhar;
     o->lista = recarga_pendente ? geracao_lista + 1 : geracao_lista;

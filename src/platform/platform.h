@@ -140,11 +140,10 @@ bool postar(std::function<void()> f);
 
 // The virtual screen as the system reports it: (left, top, right, bottom); nullopt when unknown.
 std::optional<Retangulo> tela_virtual();
-// Work area of the monitor that holds (x, y), else the nearest one; nullopt on failure.
-std::optional<Retangulo> area_trabalho(double x, double y);
 // Every monitor with its work area (never empty; a monitor's own geometry when nothing better
 // is known), primary first where the system says; empty when there is no screen at all.
 // Cheap: the motion loop asks every frame. The list is valid until the next call (UI thread).
+// Which of them holds a point is the core's rule (monitor_do_ponto, desktop/telas.h).
 const std::vector<zelvik::Monitor>& monitores();
 // The toolkit's screen size (width, height) for the fallbacks.
 std::pair<int, int> tamanho_tela();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "apoio.h"
+#include "desktop/telas.h"
 #include "platform/platform.h"
 #include "platform/qt/interno.h"
 
@@ -47,7 +48,9 @@ TEST(DoisMonitores, QtReportsBothScreens) {
     EXPECT_EQ(tamanho_tela(), std::make_pair(1920, 1080)) << "the primary screen";
 }
 
-TEST(DoisMonitores, WorkAreaOfTheScreenHoldingThePointElseTheNearest) {
+// Qt's screens through the core's one rule: the monitor holding the point, else the one of its
+// column (else the nearest by x), then the nearest by y.
+TEST(DoisMonitores, WorkAreaOfTheScreenHoldingThePointElseOfItsColumn) {
     struct Caso {
         double x, y;
         Retangulo esperado;
@@ -58,14 +61,18 @@ TEST(DoisMonitores, WorkAreaOfTheScreenHoldingThePointElseTheNearest) {
              Caso{1919.9, 5, ESQUERDA}, // truncated to 1919
              Caso{1920, 5, DIREITA},
              Caso{-0.7, 0, ESQUERDA},
-             Caso{2000, 800,
-                  ESQUERDA}, // below the right monitor: 81 px from the left one, 81 from it
-             Caso{2100, 800, DIREITA}, // 181 px from the left one, 81 from the right one
+             Caso{1919, 1079, ESQUERDA},
+             // In the strip below the short monitor, on the screen but on no monitor: its column,
+             // though the tall one is as near (81 px each way).
+             Caso{2000, 800, DIREITA},
+             Caso{1920, 720, DIREITA},
+             Caso{3199, 1079, DIREITA},
              Caso{-50, 300, ESQUERDA},
+             Caso{-50, 5000, ESQUERDA},
              Caso{5000, 500, DIREITA},
              Caso{3000, -400, DIREITA},
          }) {
-        EXPECT_EQ(area_trabalho(c.x, c.y), c.esperado) << c.x << "," << c.y;
+        EXPECT_EQ(area_util(c.x, c.y), c.esperado) << c.x << "," << c.y;
     }
 }
 
@@ -109,7 +116,7 @@ TEST(DoisMonitores, WorkAreasFromTheRootPropertiesFollowTheirChanges) {
     // Per-monitor work areas of the current desktop win: a 40 px panel on the short monitor.
     propriedade_raiz(x, "_GTK_WORKAREAS_D1", {0, 0, 1920, 1080, 1920, 0, 1280, 680});
     EXPECT_TRUE(areas_sao({{ESQUERDA, ESQUERDA}, {DIREITA, {1920, 0, 3200, 680}}}));
-    EXPECT_EQ(area_trabalho(2500, 100), (Retangulo{1920, 0, 3200, 680}));
+    EXPECT_EQ(area_util(2500, 100), (Retangulo{1920, 0, 3200, 680}));
     // Another desktop's are not ours.
     propriedade_raiz(x, "_GTK_WORKAREAS_D0", {0, 0, 1920, 1000, 1920, 0, 1280, 700});
     apoio::esperar(300);

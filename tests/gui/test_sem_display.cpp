@@ -18,7 +18,7 @@ TEST(SemDisplay, StartFailsAndEverythingFallsBack) {
     agendar(10, [] {}); // nothing to run it, and no crash
     EXPECT_EQ(criar_janela("Zelvik"), nullptr);
     EXPECT_EQ(tela_virtual(), std::nullopt);
-    EXPECT_EQ(area_trabalho(0, 0), std::nullopt);
+    EXPECT_TRUE(monitores().empty());
     EXPECT_EQ(tamanho_tela(), std::make_pair(1024, 768));
     EXPECT_EQ(posicao_ponteiro(), std::make_pair(0, 0));
     // Sprites need no display either: they keep their size and show nowhere.

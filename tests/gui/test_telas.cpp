@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apoio.h"
+#include "desktop/telas.h"
 #include "platform/platform.h"
 
 using namespace zelvik;
@@ -27,7 +28,7 @@ class Telas : public ::testing::Test {
     void TearDown() override {
         definir_area(0, 0, x.largura(), x.altura() - 40);
         const Retangulo area{0, 0, x.largura(), x.altura() - 40};
-        apoio::esperar_ate([&] { return area_trabalho(0, 0) == area; });
+        apoio::esperar_ate([&] { return area_util(0, 0) == area; });
     }
     apoio::X x;
 };
@@ -46,7 +47,7 @@ TEST_F(Telas, WorkAreaOfPointOnOrOffTheScreen) {
     };
     for (const Caso c : {Caso{500, 500}, Caso{0, 0}, Caso{w - 1.0, h - 1.0}, Caso{-0.5, -0.5},
                          Caso{-300, 200}, Caso{w + 500.0, h + 500.0}, Caso{1e12, -1e12}}) {
-        EXPECT_EQ(area_trabalho(c.x, c.y), area) << c.x << "," << c.y;
+        EXPECT_EQ(area_util(c.x, c.y), area) << c.x << "," << c.y;
     }
 }
 
@@ -58,9 +59,9 @@ TEST_F(Telas, WorkAreaFollowsNetWorkareaChangedWhileRunning) {
     for (const Caso c : {Caso{0, 30, w, h - 30}, Caso{64, 0, w - 64, h}, Caso{0, 0, w, h - 100}}) {
         definir_area(c.x, c.y, c.w, c.h);
         const Retangulo esperado{c.x, c.y, c.x + c.w, c.y + c.h};
-        EXPECT_TRUE(apoio::esperar_ate([&] { return area_trabalho(10, 10) == esperado; }))
-            << "still " << area_trabalho(10, 10)->esq << "," << area_trabalho(10, 10)->cima << ","
-            << area_trabalho(10, 10)->dir << "," << area_trabalho(10, 10)->baixo;
+        EXPECT_TRUE(apoio::esperar_ate([&] { return area_util(10, 10) == esperado; }))
+            << "still " << area_util(10, 10).esq << "," << area_util(10, 10).cima << ","
+            << area_util(10, 10).dir << "," << area_util(10, 10).baixo;
         EXPECT_EQ(tela_virtual(), (Retangulo{0, 0, w, h}))
             << "the virtual screen is not the work area";
     }

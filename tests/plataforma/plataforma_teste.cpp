@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <map>
 #include <system_error>
 
@@ -63,12 +61,6 @@ Retangulo uniao(const std::vector<teste::Monitor>& ms) {
         r.baixo = std::max(r.baixo, m.geometria.baixo);
     }
     return r;
-}
-
-double distancia(const Retangulo& r, double x, double y) {
-    const double dx = x < r.esq ? r.esq - x : x >= r.dir ? x - (r.dir - 1) : 0;
-    const double dy = y < r.cima ? r.cima - y : y >= r.baixo ? y - (r.baixo - 1) : 0;
-    return std::hypot(dx, dy);
 }
 
 std::atomic<long long> sprites_feitos{0};
@@ -232,17 +224,6 @@ std::optional<Retangulo> tela_virtual() {
     if (w.virtual_) return w.virtual_;
     if (w.monitores.empty()) return std::nullopt;
     return uniao(w.monitores);
-}
-std::optional<Retangulo> area_trabalho(double x, double y) {
-    const auto& ms = mundo().monitores;
-    if (ms.empty()) return std::nullopt;
-    const teste::Monitor* melhor = &ms.front();
-    double d = std::numeric_limits<double>::infinity();
-    for (const auto& m : ms) {
-        const double dm = distancia(m.geometria, x, y);
-        if (dm < d) d = dm, melhor = &m;
-    }
-    return melhor->area;
 }
 std::pair<int, int> tamanho_tela() {
     return mundo().tela;

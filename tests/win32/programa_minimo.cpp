@@ -44,7 +44,7 @@ const void* const todas[] = {
     reinterpret_cast<const void*>(&plataforma::agendar),
     reinterpret_cast<const void*>(&plataforma::postar),
     reinterpret_cast<const void*>(&plataforma::tela_virtual),
-    reinterpret_cast<const void*>(&plataforma::area_trabalho),
+    reinterpret_cast<const void*>(&plataforma::monitores),
     reinterpret_cast<const void*>(&plataforma::tamanho_tela),
     reinterpret_cast<const void*>(&plataforma::definir_nao_ativar),
     reinterpret_cast<const void*>(&plataforma::empilhar),

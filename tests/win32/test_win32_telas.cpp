@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "apoio.h"
+#include "desktop/telas.h"
 #include "platform/platform.h"
 
 using namespace zelvik;
@@ -49,23 +50,23 @@ TEST_F(Telas, TelaVirtualEAreaDeTrabalhoSaoAsDoServidorX) {
     EXPECT_EQ(w, (*geo)[0]);
     EXPECT_EQ(h, (*geo)[1]);
 
-    auto wa = area_trabalho(w / 2.0, h / 2.0);
-    ASSERT_TRUE(wa);
+    const Retangulo wa = area_util(w / 2.0, h / 2.0);
     auto net = ler_x("xprop -root _NET_WORKAREA | sed 's/.*= //'");
     ASSERT_TRUE(net) << "no _NET_WORKAREA on the root window";
-    EXPECT_EQ(*wa, (Retangulo{(*net)[0], (*net)[1], (*net)[0] + (*net)[2], (*net)[1] + (*net)[3]}));
-    EXPECT_GE(wa->esq, v->esq);
-    EXPECT_GE(wa->cima, v->cima);
-    EXPECT_LE(wa->dir, v->dir);
-    EXPECT_LE(wa->baixo, v->baixo);
+    EXPECT_EQ(wa, (Retangulo{(*net)[0], (*net)[1], (*net)[0] + (*net)[2], (*net)[1] + (*net)[3]}));
+    EXPECT_GE(wa.esq, v->esq);
+    EXPECT_GE(wa.cima, v->cima);
+    EXPECT_LE(wa.dir, v->dir);
+    EXPECT_LE(wa.baixo, v->baixo);
 }
 
 TEST_F(Telas, PontoForaDeTodaTelaDaOMonitorMaisProximo) {
-    auto wa = area_trabalho(100, 100);
-    ASSERT_TRUE(wa);
+    const Retangulo wa = area_util(100, 100);
+    ASSERT_EQ(monitores().size(), 1u);
+    EXPECT_EQ(wa, monitores()[0].area);
     // Far off in every direction, fractional and negative: still the one monitor's work area.
     for (auto [x, y] : {std::pair{-5000.7, -3000.2}, {1e6, 1e6}, {-0.5, -0.5}, {1e12, -1e12}})
-        EXPECT_EQ(area_trabalho(x, y), wa) << x << "," << y;
+        EXPECT_EQ(area_util(x, y), wa) << x << "," << y;
 }
 
 TEST_F(Telas, MonitoresEnumeradosComSuasAreas) {
@@ -73,7 +74,7 @@ TEST_F(Telas, MonitoresEnumeradosComSuasAreas) {
     ASSERT_EQ(ms.size(), 1u) << "one Wine desktop";
     const auto [w, h] = tamanho_tela();
     EXPECT_EQ(ms[0].geometria, (Retangulo{0, 0, w, h}));
-    EXPECT_EQ(std::optional<Retangulo>(ms[0].area), area_trabalho(w / 2.0, h / 2.0));
+    EXPECT_EQ(ms[0].area, area_util(w / 2.0, h / 2.0));
     // Every monitor Windows reports, each with its rcWork, the primary first.
     std::vector<std::pair<RECT, RECT>> sistema;
     EnumDisplayMonitors(

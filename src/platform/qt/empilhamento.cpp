@@ -11,7 +11,6 @@
 // in the ABOVE or BELOW layer, which the window manager keeps by itself. It is still moved with
 // bare configure requests, which the window manager carries out without a reply to wait for.
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
@@ -26,38 +25,24 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/qt/estado.h"
 #include "platform/qt/interno.h"
 
 namespace zelvik::plataforma::interno {
 
 namespace {
 
-struct Atomos {
-    bool lidos = false;
-    xcb_atom_t pilha = 0;      // _NET_CLIENT_LIST_STACKING
-    xcb_atom_t tipo = 0;       // _NET_WM_WINDOW_TYPE
-    xcb_atom_t desktop = 0;    // _NET_WM_WINDOW_TYPE_DESKTOP
-    xcb_atom_t suportados = 0; // _NET_SUPPORTED
-    xcb_atom_t estado = 0;     // _NET_WM_STATE
-    xcb_atom_t acima = 0;      // _NET_WM_STATE_ABOVE
-    xcb_atom_t abaixo = 0;     // _NET_WM_STATE_BELOW
-    xcb_atom_t sem_tarefa = 0; // _NET_WM_STATE_SKIP_TASKBAR
-    xcb_atom_t sem_pager = 0;  // _NET_WM_STATE_SKIP_PAGER
-};
+using Atomos = AtomosPilha;
+using Estado = Pilha;
 
-struct Estado {
-    xcb_connection_t* dono = nullptr;
-    Atomos at;
-    // The mascot windows and their layer: true in front.
-    std::unordered_map<xcb_window_t, bool> camadas;
-    bool conferencia_marcada = false;
-};
-
+// Called with Qt's X connection, so on the UI thread with the platform's state made.
 Estado& estado(xcb_connection_t* c) {
-    static Estado e;
+    Estado& e = estado_qt()->pilha;
     if (e.dono != c) {
+        const bool filtro = e.filtro;
         e = Estado{};
         e.dono = c;
+        e.filtro = filtro;
     }
     return e;
 }
@@ -198,49 +183,8 @@ xcb_window_t tampa_do_topo(xcb_connection_t* c, const std::vector<xcb_window_t>&
 
 void conferir_frente(xcb_connection_t* c, xcb_window_t id);
 
-// VisibilityNotify on a mascot window: something came over it, or it walked under something.
-class FiltroVisibilidade : public QAbstractNativeEventFilter {
-  public:
-    bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
-        if (tipo != "xcb_generic_event_t") return false;
-        auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
-        if ((ev->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return false;
-        auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
-        xcb_connection_t* c = conexao();
-        if (!c) return false;
-        Estado& e = estado(c);
-        const auto it = e.camadas.find(v->window);
-        if (it == e.camadas.end()) return false;
-        const bool frente = it->second;
-        if (frente ? v->state == XCB_VISIBILITY_UNOBSCURED
-                   : v->state != XCB_VISIBILITY_FULLY_OBSCURED)
-            return false;
-        if (e.conferencia_marcada) return false;
-        e.conferencia_marcada = true;
-        // Outside the event delivery: the check makes round trips.
-        const xcb_window_t id = v->window;
-        QTimer::singleShot(0, QCoreApplication::instance(), [c, id] {
-            if (conexao() != c) return;
-            Estado& e = estado(c);
-            e.conferencia_marcada = false;
-            const auto it = e.camadas.find(id);
-            if (it == e.camadas.end()) return;
-            if (it->second)
-                conferir_frente(c, id);
-            else
-                por_atras(c, id);
-        });
-        return false;
-    }
-};
-
 void vigiar_visibilidade(xcb_connection_t* c, xcb_window_t id) {
-    static FiltroVisibilidade filtro;
-    static bool instalado = false;
-    if (!instalado) {
-        instalado = true;
-        QCoreApplication::instance()->installNativeEventFilter(&filtro);
-    }
+    estado(c).filtro = true;
     auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
     if (!a) return;
     const std::uint32_t mascara = a->your_event_mask;
@@ -294,6 +238,35 @@ void mudar_estado(xcb_connection_t* c, const Atomos& a, xcb_window_t r, xcb_wind
 }
 
 } // namespace
+
+// VisibilityNotify on a mascot window: something came over it, or it walked under something.
+void filtrar_visibilidade(EstadoQt& qt, xcb_generic_event_t* ev) {
+    if ((ev->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) return;
+    auto* v = reinterpret_cast<xcb_visibility_notify_event_t*>(ev);
+    xcb_connection_t* c = qt.conexao;
+    if (!c) return;
+    Estado& e = estado(c);
+    const auto it = e.camadas.find(v->window);
+    if (it == e.camadas.end()) return;
+    const bool frente = it->second;
+    if (frente ? v->state == XCB_VISIBILITY_UNOBSCURED : v->state != XCB_VISIBILITY_FULLY_OBSCURED)
+        return;
+    if (e.conferencia_marcada) return;
+    e.conferencia_marcada = true;
+    // Outside the event delivery: the check makes round trips.
+    const xcb_window_t id = v->window;
+    QTimer::singleShot(0, QCoreApplication::instance(), [c, id] {
+        if (conexao() != c) return;
+        Estado& e = estado(c);
+        e.conferencia_marcada = false;
+        const auto it = e.camadas.find(id);
+        if (it == e.camadas.end()) return;
+        if (it->second)
+            conferir_frente(c, id);
+        else
+            por_atras(c, id);
+    });
+}
 
 bool camadas_do_gerenciador(xcb_connection_t* c) {
     Estado& e = estado(c);

@@ -2,7 +2,6 @@
 // sprite's mask and moved with bare configure requests. Qt never paints it: each sprite is sent to
 // the X server once, and a switch is a handful of requests with no pixels in them.
 
-#include <QAbstractNativeEventFilter>
 #include <QBackingStore>
 #include <QCursor>
 #include <QFile>
@@ -31,6 +30,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/qt/estado.h"
 #include "platform/qt/interno.h"
 
 namespace zelvik::plataforma {
@@ -43,21 +43,19 @@ constexpr Qt::WindowFlags BANDEIRAS =
     Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::X11BypassWindowManagerHint;
 
 // Every window handed out lives until the process ends, so that a pointer held by the core
-// stays valid after destruir_janela (which only destroys the Qt window).
+// stays valid after destruir_janela (which only destroys the Qt window), and after the toolkit:
+// this list is the one part of the windows kept outside the platform's state.
 std::vector<std::unique_ptr<Janela>>& janelas() {
     static std::vector<std::unique_ptr<Janela>> v;
     return v;
 }
 
+using interno::Mostrada;
+
 // The shown mascot windows (unmanaged, direct children of the root) with the size of the last
-// ConfigureNotify seen for each.
-struct Mostrada {
-    xcb_window_t id = 0;
-    int larg = 0, alt = 0;
-};
+// ConfigureNotify seen for each. Only with Qt's X connection, so with the platform's state made.
 std::vector<Mostrada>& mostradas() {
-    static std::vector<Mostrada> v;
-    return v;
+    return interno::estado_qt()->mostradas;
 }
 Mostrada* mostrada(xcb_window_t id) {
     for (Mostrada& m : mostradas())
@@ -65,40 +63,12 @@ Mostrada* mostrada(xcb_window_t id) {
     return nullptr;
 }
 
-// Until calar_estrutura has run (the first frames after the window is shown), every mover makes
-// the server send Qt a ConfigureNotify, and Qt answers each one with a translate-coordinates
-// round trip (a window manager's frame would make the event's position unreliable) and a round of
-// geometry bookkeeping, which doubles the cost of a frame. So the notifications of a plain move
-// of a mascot window are dropped here. Qt's idea of the position then lags behind, which nothing
-// relies on: mostrar places the window itself before telling Qt, and pointer events carry the X
-// server's own coordinates. Size changes still reach Qt (it repaints a shrunk window from them),
-// marked as sent so that Qt takes the position as it is, exact for a window without a frame.
-class FiltroConfigure : public QAbstractNativeEventFilter {
-  public:
-    bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
-        if (tipo != "xcb_generic_event_t") return false;
-        auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
-        if (ev->response_type != XCB_CONFIGURE_NOTIFY) return false; // sent ones pass as they are
-        auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
-        if (cn->event != cn->window || !cn->override_redirect) return false;
-        Mostrada* m = mostrada(cn->window);
-        if (!m) return false;
-        if (cn->width == m->larg && cn->height == m->alt) return true;
-        m->larg = cn->width;
-        m->alt = cn->height;
-        ev->response_type |= 0x80;
-        return false;
-    }
-};
-
 void instalar_filtro() {
-    static bool feito = false;
-    if (feito || !interno::conexao()) return;
-    feito = true;
-    static FiltroConfigure filtro;
-    QCoreApplication::instance()->installNativeEventFilter(&filtro);
+    interno::EstadoQt* e = interno::estado_qt();
+    if (e && e->conexao) e->filtro_configure = true;
 }
 
+// Serial numbers of sprites, made on any thread: outside the platform's state.
 std::uint64_t proxima_serie() {
     static std::atomic<std::uint64_t> n{0};
     return ++n;
@@ -570,6 +540,27 @@ void vestir(xcb_connection_t* c, xcb_window_t id, const Janela& j, const Sprite&
 }
 
 } // namespace
+
+// Until calar_estrutura has run (the first frames after the window is shown), every mover makes
+// the server send Qt a ConfigureNotify, and Qt answers each one with a translate-coordinates
+// round trip (a window manager's frame would make the event's position unreliable) and a round of
+// geometry bookkeeping, which doubles the cost of a frame. So the notifications of a plain move
+// of a mascot window are dropped here. Qt's idea of the position then lags behind, which nothing
+// relies on: mostrar places the window itself before telling Qt, and pointer events carry the X
+// server's own coordinates. Size changes still reach Qt (it repaints a shrunk window from them),
+// marked as sent so that Qt takes the position as it is, exact for a window without a frame.
+bool interno::filtrar_configure(EstadoQt&, xcb_generic_event_t* ev) {
+    if (ev->response_type != XCB_CONFIGURE_NOTIFY) return false; // sent ones pass as they are
+    auto* cn = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
+    if (cn->event != cn->window || !cn->override_redirect) return false;
+    Mostrada* m = mostrada(cn->window);
+    if (!m) return false;
+    if (cn->width == m->larg && cn->height == m->alt) return true;
+    m->larg = cn->width;
+    m->alt = cn->height;
+    ev->response_type |= 0x80;
+    return false;
+}
 
 Janela* criar_janela(std::string_view titulo) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;

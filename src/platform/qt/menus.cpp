@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/estado.h"
 #include "platform/qt/interno.h"
 
 namespace zelvik::plataforma {
@@ -86,8 +87,6 @@ struct Montagem {
     }
 };
 
-bool g_menu_aberto = false;
-
 void soltar_ponteiro() {
     if (QWidget* g = QWidget::mouseGrabber()) g->releaseMouse();
     if (xcb_connection_t* c = interno::conexao()) {
@@ -103,19 +102,20 @@ void abrir_menu(Janela&, std::shared_ptr<const Menu> menu, int x, int y) {
 }
 
 void interno::abrir_menu_em(std::shared_ptr<const Menu> menu, int x, int y) {
-    if (!menu || g_menu_aberto || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return;
+    if (!menu || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    EstadoQt* e = estado_qt();
+    if (!e || e->menu_aberto) return;
     // `menu` holds the tree alive until the chosen action has returned, whatever that action
     // does to the mascot's own reference.
     std::function<void()> acao;
     {
-        g_menu_aberto = true;
+        e->menu_aberto = true;
         QMenu qmenu; // no parent: the mascot window may be destroyed while this is open
         Montagem m;
         m.montar(&qmenu, *menu);
         qmenu.exec(QPoint(x, y));
         if (m.escolhido && m.escolhido->habilitado) acao = m.escolhido->acao;
-        g_menu_aberto = false;
+        e->menu_aberto = false;
     }
     soltar_ponteiro();
     // After the menu is gone: the action may rebuild or drop the menu it came from.

@@ -3,7 +3,6 @@
 // DestroyNotify on the active window and its frame. Each event marks the answer stale; it is read
 // again once, outside the event delivery, and the core is told. Nothing runs on a frame.
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
@@ -16,43 +15,18 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/qt/estado.h"
 #include "platform/qt/interno.h"
 
 namespace zelvik::plataforma {
 
 namespace {
 
-struct Atomos {
-    xcb_atom_t ativa = 0;     // _NET_ACTIVE_WINDOW
-    xcb_atom_t estado = 0;    // _NET_WM_STATE
-    xcb_atom_t cheia = 0;     // _NET_WM_STATE_FULLSCREEN
-    xcb_atom_t oculta = 0;    // _NET_WM_STATE_HIDDEN
-    xcb_atom_t max_v = 0;     // _NET_WM_STATE_MAXIMIZED_VERT
-    xcb_atom_t max_h = 0;     // _NET_WM_STATE_MAXIMIZED_HORZ
-    xcb_atom_t extensoes = 0; // _NET_FRAME_EXTENTS
-    xcb_atom_t motif = 0;     // _MOTIF_WM_HINTS
-    xcb_atom_t tipo = 0;      // _NET_WM_WINDOW_TYPE
-    xcb_atom_t desktop = 0;   // _NET_WM_WINDOW_TYPE_DESKTOP
-    xcb_atom_t doca = 0;      // _NET_WM_WINDOW_TYPE_DOCK
-};
+using interno::Vigia;
 
-struct Vigia {
-    xcb_connection_t* c = nullptr;
-    xcb_window_t raiz = 0;
-    Atomos at;
-    std::function<void()> mudou;
-    xcb_window_t cliente = 0; // the active window we follow (0: none)
-    xcb_window_t quadro = 0;  // its frame, the root's child that holds it
-    std::optional<JanelaAtiva> resposta;
-    bool marcada = false; // a read is queued
-    bool filtro = false;
-    // Windows shown by us that recolher took off the screen.
-    std::unordered_set<xcb_window_t> escondidas;
-};
-
+// Made before any of the calls below: they run on the UI thread with Qt's X connection.
 Vigia& vigia() {
-    static Vigia v;
-    return v;
+    return interno::estado_qt()->vigia;
 }
 
 void ler_atomos(Vigia& v) {
@@ -196,95 +170,85 @@ void reler(bool ativa_mudou) {
     }
 }
 
-bool ativa_pendente = false;
-
-void marcar(bool ativa_mudou) {
-    Vigia& v = vigia();
-    ativa_pendente = ativa_pendente || ativa_mudou;
+void marcar(Vigia& v, bool ativa_mudou) {
+    v.ativa_pendente = v.ativa_pendente || ativa_mudou;
     if (v.marcada) return;
     v.marcada = true;
     // Outside the event delivery: the read makes round trips.
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        vigia().marcada = false;
-        const bool a = ativa_pendente;
-        ativa_pendente = false;
+        interno::EstadoQt* e = interno::estado_qt();
+        if (!e) return;
+        Vigia& v = e->vigia;
+        v.marcada = false;
+        const bool a = v.ativa_pendente;
+        v.ativa_pendente = false;
         reler(a);
     });
 }
 
-class FiltroAtiva : public QAbstractNativeEventFilter {
-  public:
-    bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
-        if (tipo != "xcb_generic_event_t") return false;
-        Vigia& v = vigia();
-        if (!v.mudou) return false;
-        auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
-        switch (ev->response_type & 0x7f) {
-        case XCB_PROPERTY_NOTIFY: {
-            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-            if (p->window == v.raiz && p->atom == v.at.ativa)
-                marcar(true);
-            else if (p->window == v.cliente && p->window &&
-                     (p->atom == v.at.estado || p->atom == v.at.extensoes ||
-                      p->atom == v.at.motif || p->atom == v.at.tipo))
-                marcar(false);
-            break;
-        }
-        case XCB_CONFIGURE_NOTIFY: {
-            auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
-            if (n->window && (n->window == v.cliente || n->window == v.quadro)) marcar(false);
-            break;
-        }
-        case XCB_UNMAP_NOTIFY: {
-            auto* n = reinterpret_cast<xcb_unmap_notify_event_t*>(ev);
-            if (n->window && (n->window == v.cliente || n->window == v.quadro)) marcar(false);
-            break;
-        }
-        case XCB_MAP_NOTIFY: {
-            auto* n = reinterpret_cast<xcb_map_notify_event_t*>(ev);
-            if (n->window && (n->window == v.cliente || n->window == v.quadro)) marcar(false);
-            break;
-        }
-        case XCB_DESTROY_NOTIFY: {
-            auto* n = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
-            if (n->window && n->window == v.cliente) {
-                v.cliente = 0;
-                v.quadro = 0;
-                marcar(true);
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        return false;
-    }
-};
-
 } // namespace
 
+void interno::filtrar_ativa(EstadoQt& e, xcb_generic_event_t* ev) {
+    Vigia& v = e.vigia;
+    if (!v.mudou) return;
+    switch (ev->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+        if (p->window == v.raiz && p->atom == v.at.ativa)
+            marcar(v, true);
+        else if (p->window == v.cliente && p->window &&
+                 (p->atom == v.at.estado || p->atom == v.at.extensoes || p->atom == v.at.motif ||
+                  p->atom == v.at.tipo))
+            marcar(v, false);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        auto* n = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
+        if (n->window && (n->window == v.cliente || n->window == v.quadro)) marcar(v, false);
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        auto* n = reinterpret_cast<xcb_unmap_notify_event_t*>(ev);
+        if (n->window && (n->window == v.cliente || n->window == v.quadro)) marcar(v, false);
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        auto* n = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+        if (n->window && (n->window == v.cliente || n->window == v.quadro)) marcar(v, false);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        auto* n = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
+        if (n->window && n->window == v.cliente) {
+            v.cliente = 0;
+            v.quadro = 0;
+            marcar(v, true);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void vigiar_janela_ativa(Janela&, std::function<void()> mudou) {
-    Vigia& v = vigia();
-    xcb_connection_t* c = interno::conexao();
+    interno::EstadoQt* e = interno::estado_qt();
+    if (!e) return;
+    Vigia& v = e->vigia;
+    xcb_connection_t* c = e->conexao;
     if (!mudou || !c) {
         v.mudou = nullptr;
         return;
     }
     if (v.c != c) {
-        const bool filtro = v.filtro;
         v = Vigia{};
-        v.filtro = filtro;
         v.c = c;
         const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         v.raiz = s ? s->root : 0;
         ler_atomos(v);
     }
     v.mudou = std::move(mudou);
-    if (!v.filtro) {
-        v.filtro = true;
-        static FiltroAtiva filtro;
-        QCoreApplication::instance()->installNativeEventFilter(&filtro);
-    }
+    v.filtro = true;
     if (!v.raiz) return;
     // Root property changes: Qt selects them already; make sure of it.
     if (auto* a =
@@ -302,8 +266,10 @@ void vigiar_janela_ativa(Janela&, std::function<void()> mudou) {
 }
 
 std::optional<JanelaAtiva> janela_ativa(Janela&) {
-    Vigia& v = vigia();
-    if (!v.c || v.c != interno::conexao()) return std::nullopt;
+    xcb_connection_t* c = interno::conexao();
+    if (!c) return std::nullopt;
+    const Vigia& v = vigia();
+    if (!v.c || v.c != c) return std::nullopt;
     return v.resposta;
 }
 

@@ -4,7 +4,6 @@
 // changes them. A window manager that publishes no work area (i3) leaves the docks' own
 // _NET_WM_STRUT_PARTIAL (i3bar, polybar, tint2) to go by.
 
-#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -12,34 +11,30 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
 
+#include "platform/qt/estado.h"
 #include "platform/qt/interno.h"
 
 namespace zelvik::plataforma {
 
 namespace {
 
-// The application the screen signals below are connected to, and whether Qt's screens may have
-// changed since the monitor list was last made: the list is then compared with them again. Every
-// other call returns the list as it is, without a call into Qt.
-QGuiApplication* g_vigiada = nullptr;
-bool g_telas_mudaram = true;
-
-QGuiApplication* app_gui() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return nullptr;
-    if (app == g_vigiada) return g_vigiada;
-    auto* g = qobject_cast<QGuiApplication*>(app);
-    if (!g) return nullptr;
-    g_vigiada = g;
-    g_telas_mudaram = true;
-    const auto mudou = [] { g_telas_mudaram = true; };
+// Connects Qt's screen signals once per application: any of them says the monitor list must be
+// compared with Qt's screens again. Every other call returns the list as it is, without a call
+// into Qt.
+interno::EstadoQt* estado_gui() {
+    interno::EstadoQt* e = interno::estado_qt();
+    if (!e || !e->gui) return nullptr;
+    interno::Telas& t = e->telas;
+    if (t.sinais) return e;
+    t.sinais = true;
+    t.mudaram = true;
+    QGuiApplication* g = e->gui;
+    const auto mudou = [e] { e->telas.mudaram = true; };
     const auto vigiar = [g, mudou](QScreen* s) {
         QObject::connect(s, &QScreen::geometryChanged, g, mudou);
     };
@@ -49,33 +44,18 @@ QGuiApplication* app_gui() {
     });
     QObject::connect(g, &QGuiApplication::screenRemoved, g, mudou);
     QObject::connect(g, &QGuiApplication::primaryScreenChanged, g, mudou);
-    QObject::connect(g, &QObject::destroyed, [] {
-        g_vigiada = nullptr;
-        g_telas_mudaram = true;
-    });
     for (QScreen* s : QGuiApplication::screens())
         vigiar(s);
-    return g;
+    return e;
 }
 
 bool ha_app() {
-    return app_gui() != nullptr;
+    return estado_gui() != nullptr;
 }
 
 // QRect's right() and bottom() are the last pixel; ours are one past it.
 Retangulo retangulo(const QRect& r) {
     return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
-}
-
-int truncar_coord(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::clamp(v, -1e9, 1e9)); // toward zero
-}
-
-std::int64_t distancia2(const Retangulo& r, int x, int y) {
-    const std::int64_t dx = x < r.esq ? r.esq - x : (x >= r.dir ? x - (r.dir - 1) : 0);
-    const std::int64_t dy = y < r.cima ? r.cima - y : (y >= r.baixo ? y - (r.baixo - 1) : 0);
-    return dx * dx + dy * dy;
 }
 
 Retangulo intersecao(const Retangulo& a, const Retangulo& b) {
@@ -88,41 +68,9 @@ bool vazio(const Retangulo& r) {
 
 // ---- the root window's work-area properties ---------------------------------------------------
 
-struct Atomos {
-    xcb_atom_t area = 0;        // _NET_WORKAREA
-    xcb_atom_t desktop = 0;     // _NET_CURRENT_DESKTOP
-    xcb_atom_t gtk = 0;         // _GTK_WORKAREAS_D<desktop> of the desktop last read
-    xcb_atom_t strut = 0;       // _NET_WM_STRUT_PARTIAL
-    xcb_atom_t strut_velho = 0; // _NET_WM_STRUT
-    xcb_atom_t lista = 0;       // _NET_CLIENT_LIST: a dock may have come or gone
-};
-
-// A dock's reservation along one edge of the X screen, in the root's coordinates: `largura`
-// pixels from the edge, over [inicio, fim] along it (inclusive).
-struct Strut {
-    enum Borda { esq, dir, cima, baixo } borda;
-    int largura;
-    int inicio, fim;
-};
-
-struct Cache {
-    bool valido = false;
-    xcb_connection_t* dono = nullptr;
-    xcb_window_t raiz = 0;
-    Atomos at;
-    std::vector<Retangulo> gtk;    // per RandR monitor, in RandR's order
-    std::vector<Retangulo> randr;  // the RandR monitors' geometries, in their order
-    std::optional<Retangulo> area; // _NET_WORKAREA of the current desktop
-    std::vector<Strut> struts;     // read only when neither of the above is published
-    int raiz_larg = 0, raiz_alt = 0;
-    std::vector<Retangulo> telas; // Qt's screens when the result was made
-    std::vector<zelvik::Monitor> resultado;
-};
-
-Cache& cache() {
-    static Cache c;
-    return c;
-}
+using interno::Areas;
+using interno::AtomosAreas;
+using interno::Strut;
 
 xcb_atom_t atomo(xcb_connection_t* c, const std::string& nome) {
     auto* r = xcb_intern_atom_reply(
@@ -183,7 +131,7 @@ std::vector<Retangulo> monitores_randr(xcb_connection_t* c, xcb_window_t raiz) {
 
 // The struts of the viewable windows at the top of the tree (and one level down, inside a
 // window manager's frames). All requests of a level at once.
-std::vector<Strut> ler_struts(xcb_connection_t* c, const Atomos& at, xcb_window_t raiz) {
+std::vector<Strut> ler_struts(xcb_connection_t* c, const AtomosAreas& at, xcb_window_t raiz) {
     std::vector<Strut> v;
     if (!at.strut) return v;
     std::vector<xcb_window_t> ws;
@@ -249,7 +197,7 @@ std::vector<Strut> ler_struts(xcb_connection_t* c, const Atomos& at, xcb_window_
 }
 
 // The work area of monitor g less the docks' reservations that reach into it.
-Retangulo sem_struts(const Cache& k, const Retangulo& g) {
+Retangulo sem_struts(const Areas& k, const Retangulo& g) {
     Retangulo a = g;
     for (const Strut& s : k.struts) {
         switch (s.borda) {
@@ -275,7 +223,7 @@ Retangulo sem_struts(const Cache& k, const Retangulo& g) {
 }
 
 // Reads every property the work areas come from: a few round trips, only after a change.
-void ler_propriedades(Cache& k, xcb_connection_t* c) {
+void ler_propriedades(Areas& k, xcb_connection_t* c) {
     k.gtk.clear();
     k.area.reset();
     k.randr.clear();
@@ -304,27 +252,10 @@ void ler_propriedades(Cache& k, xcb_connection_t* c) {
     if (k.gtk.empty() && !k.area) k.struts = ler_struts(c, k.at, k.raiz);
 }
 
-// Forgets the properties when the window manager changes one of them on the root window.
-class FiltroAreas : public QAbstractNativeEventFilter {
-  public:
-    bool nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) override {
-        if (tipo != "xcb_generic_event_t") return false;
-        auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
-        if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-        Cache& k = cache();
-        if (p->window == k.raiz &&
-            (p->atom == k.at.area || p->atom == k.at.desktop || p->atom == k.at.gtk ||
-             (p->atom == k.at.lista && k.gtk.empty() && !k.area)))
-            k.valido = false;
-        return false;
-    }
-};
-
 // Root property changes reach us: Qt selects them on the root already; make sure of it.
-void vigiar_raiz(Cache& k, xcb_connection_t* c) {
-    static FiltroAreas filtro;
-    QCoreApplication::instance()->installNativeEventFilter(&filtro);
+void vigiar_raiz(interno::Telas& t, xcb_connection_t* c) {
+    t.filtro = true;
+    const Areas& k = t.areas;
     if (!k.raiz) return;
     auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, k.raiz), nullptr);
     if (!a) return;
@@ -337,7 +268,7 @@ void vigiar_raiz(Cache& k, xcb_connection_t* c) {
 }
 
 // The work area of a screen of geometry g, `ordem` its place among Qt's screens.
-Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
+Retangulo area_de(const Areas& k, const Retangulo& g, std::size_t ordem) {
     if (!k.gtk.empty()) {
         // _GTK_WORKAREAS lists the RandR monitors in RandR's order; match ours by geometry.
         std::size_t i = ordem;
@@ -359,18 +290,32 @@ Retangulo area_de(const Cache& k, const Retangulo& g, std::size_t ordem) {
 
 } // namespace
 
+// Forgets the properties when the window manager changes one of them on the root window.
+void interno::filtrar_areas(EstadoQt& e, xcb_generic_event_t* ev) {
+    if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+    auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+    Areas& k = e.telas.areas;
+    if (p->window == k.raiz &&
+        (p->atom == k.at.area || p->atom == k.at.desktop || p->atom == k.at.gtk ||
+         (p->atom == k.at.lista && k.gtk.empty() && !k.area)))
+        k.valido = false;
+}
+
 const std::vector<zelvik::Monitor>& monitores() {
-    // Reused between calls: no allocation once the screens are known.
-    static std::vector<zelvik::Monitor> v;
-    static std::vector<Retangulo> telas;
-    v.clear();
-    if (!ha_app()) return v;
-    xcb_connection_t* c = interno::conexao();
+    static const std::vector<zelvik::Monitor> nenhum; // no application: no screen at all
+    interno::EstadoQt* e = estado_gui();
+    if (!e) return nenhum;
+    interno::Telas& t = e->telas;
+    xcb_connection_t* c = e->conexao;
     // The usual case: nothing changed since the last list.
-    if (c && !g_telas_mudaram) {
-        const Cache& k = cache();
+    if (c && !t.mudaram) {
+        const Areas& k = t.areas;
         if (k.dono == c && k.valido) return k.resultado;
     }
+    // Reused between calls: no allocation once the screens are known.
+    std::vector<zelvik::Monitor>& v = t.sem_x;
+    std::vector<Retangulo>& telas = t.qt;
+    v.clear();
     const QList<QScreen*> qs = QGuiApplication::screens();
     telas.clear();
     for (const QScreen* s : qs)
@@ -387,18 +332,18 @@ const std::vector<zelvik::Monitor>& monitores() {
         }
         return v;
     }
-    Cache& k = cache();
+    Areas& k = t.areas;
     if (k.dono != c) {
-        k = Cache{};
+        k = Areas{};
         k.dono = c;
         ler_propriedades(k, c);
-        vigiar_raiz(k, c);
+        vigiar_raiz(t, c);
         k.valido = true;
     } else if (!k.valido) {
         k.valido = true;
         ler_propriedades(k, c);
     } else if (telas == k.telas) {
-        g_telas_mudaram = false; // a signal that changed nothing
+        t.mudaram = false; // a signal that changed nothing
         return k.resultado;
     } else if (!k.gtk.empty()) {
         k.randr = monitores_randr(c, k.raiz); // the screens changed: so did RandR's list
@@ -407,7 +352,7 @@ const std::vector<zelvik::Monitor>& monitores() {
     k.resultado.clear();
     for (std::size_t i = 0; i < telas.size(); ++i)
         k.resultado.push_back({telas[i], area_de(k, telas[i], i)});
-    g_telas_mudaram = false;
+    t.mudaram = false;
     return k.resultado;
 }
 
@@ -418,22 +363,6 @@ std::optional<Retangulo> tela_virtual() {
     const QRect r = p->virtualGeometry();
     if (r.width() <= 0 || r.height() <= 0) return std::nullopt;
     return retangulo(r);
-}
-
-std::optional<Retangulo> area_trabalho(double x, double y) {
-    const int px = truncar_coord(x), py = truncar_coord(y);
-    const std::vector<zelvik::Monitor>& ms = monitores();
-    const zelvik::Monitor* melhor = nullptr;
-    std::int64_t melhor_d = std::numeric_limits<std::int64_t>::max();
-    for (const zelvik::Monitor& m : ms) {
-        const std::int64_t d = distancia2(m.geometria, px, py);
-        if (d < melhor_d) {
-            melhor_d = d;
-            melhor = &m;
-        }
-    }
-    if (!melhor || vazio(melhor->area)) return std::nullopt;
-    return melhor->area;
 }
 
 std::pair<int, int> tamanho_tela() {

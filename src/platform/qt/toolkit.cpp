@@ -38,15 +38,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/estado.h"
 #include "platform/qt/interno.h"
 
 namespace zelvik::plataforma {
 
 namespace {
-
-QApplication* g_app = nullptr;
-bool g_em_execucao = false; // executar is inside exec()
-bool g_encerrar = false;    // the window was destroyed before the loop ran
 
 // Qt aborts when it cannot open its display; find out first.
 bool display_abre() {
@@ -59,7 +56,8 @@ bool display_abre() {
 
 // Posts from other threads wait in our own queue under our own lock, and only a bare wake-up event
 // goes through Qt: the hand-over is then visible to ThreadSanitizer, and a burst of posts costs
-// one event.
+// one event. Posts come from any thread at any time, so this queue lives for the whole process,
+// outside the platform's state.
 constexpr QEvent::Type EVENTO_CORREIO = static_cast<QEvent::Type>(QEvent::User + 71);
 
 std::mutex g_fila_m;
@@ -82,129 +80,6 @@ class Correio : public QObject {
     }
 };
 std::atomic<Correio*> g_correio{nullptr}; // lives on the UI thread for the whole run
-
-// The one-shot timers of the UI thread: one object for all, its timer ids mapped to what they run.
-// QTimer::singleShot would make, post the deletion of and delete an object per call, which is
-// most of the cost of a frame. Used when Qt's event loop does not run on GLib (QT_NO_GLIB).
-class Agenda : public QObject {
-  public:
-    using QObject::QObject;
-    // Precise: the coarse default may stretch a 33 ms frame by up to 5 %.
-    void armar(int ms, std::function<void()> f) {
-        const int id = startTimer(ms, Qt::PreciseTimer);
-        if (id > 0) pendentes_.push_back({id, std::move(f)});
-    }
-
-  protected:
-    void timerEvent(QTimerEvent* e) override {
-        const int id = e->timerId();
-        killTimer(id);
-        for (auto it = pendentes_.begin(); it != pendentes_.end(); ++it) {
-            if (it->first != id) continue;
-            std::function<void()> f = std::move(it->second);
-            pendentes_.erase(it); // before f, which may arm again
-            interno::rodar(f);
-            return;
-        }
-    }
-
-  private:
-    std::vector<std::pair<int, std::function<void()>>> pendentes_;
-};
-QPointer<Agenda> g_agenda;
-
-// The same on GLib's main context, where Qt's loop runs by default: one source of our own that
-// tells GLib its earliest deadline. GLib dispatches it straight to us, past Qt's timer list,
-// timer events and event filters, and arming it allocates nothing and wakes nothing: the deadline
-// is read when the loop next prepares to wait, and the UI thread only arms between waits.
-class AgendaGlib {
-  public:
-    AgendaGlib() {
-        static GSourceFuncs funcoes{preparar, verificar, despachar, nullptr, nullptr, nullptr};
-        fonte_ = reinterpret_cast<Fonte*>(g_source_new(&funcoes, sizeof(Fonte)));
-        fonte_->dono = this;
-        g_source_set_priority(&fonte_->base, G_PRIORITY_DEFAULT);
-        // A menu or a box opened from a callback runs a loop of its own; timers go on in it.
-        g_source_set_can_recurse(&fonte_->base, TRUE);
-        g_source_attach(&fonte_->base, g_main_context_default());
-    }
-    ~AgendaGlib() {
-        fonte_->dono = nullptr;
-        g_source_destroy(&fonte_->base);
-        g_source_unref(&fonte_->base);
-    }
-    AgendaGlib(const AgendaGlib&) = delete;
-    AgendaGlib& operator=(const AgendaGlib&) = delete;
-
-    void armar(int ms, std::function<void()> f) {
-        const gint64 quando = g_get_monotonic_time() + gint64{ms} * 1000;
-        pendentes_.push_back({quando, std::move(f)});
-        prazo_ = std::min(prazo_, quando);
-    }
-
-  private:
-    struct Fonte {
-        GSource base;
-        AgendaGlib* dono;
-    };
-    struct Pendente {
-        gint64 quando;
-        std::function<void()> f;
-    };
-
-    static AgendaGlib* de(GSource* s) { return reinterpret_cast<Fonte*>(s)->dono; }
-
-    static gboolean preparar(GSource* s, gint* espera) {
-        const AgendaGlib* a = de(s);
-        if (!a || a->prazo_ == INT64_MAX) {
-            *espera = -1;
-            return FALSE;
-        }
-        const gint64 falta = a->prazo_ - g_source_get_time(s);
-        if (falta <= 0) {
-            *espera = 0;
-            return TRUE;
-        }
-        // Rounded up: waking a little early would only cost a second round.
-        *espera = static_cast<gint>(std::min<gint64>((falta + 999) / 1000, G_MAXINT));
-        return FALSE;
-    }
-
-    static gboolean verificar(GSource* s) {
-        const AgendaGlib* a = de(s);
-        return a && a->prazo_ <= g_source_get_time(s);
-    }
-
-    static gboolean despachar(GSource* s, GSourceFunc, gpointer) {
-        if (AgendaGlib* a = de(s)) a->vencidos();
-        return G_SOURCE_CONTINUE;
-    }
-
-    // Runs what is due, earliest first and, at one deadline, in the order armed (the list keeps
-    // that order). What the callbacks arm is due a millisecond on at least: a later round.
-    void vencidos() {
-        const gint64 agora = g_get_monotonic_time();
-        for (;;) {
-            auto primeiro = pendentes_.end();
-            for (auto it = pendentes_.begin(); it != pendentes_.end(); ++it)
-                if (it->quando <= agora &&
-                    (primeiro == pendentes_.end() || it->quando < primeiro->quando))
-                    primeiro = it;
-            if (primeiro == pendentes_.end()) break;
-            std::function<void()> f = std::move(primeiro->f);
-            pendentes_.erase(primeiro); // before f, which may arm again
-            interno::rodar(f);
-        }
-        prazo_ = INT64_MAX;
-        for (const Pendente& p : pendentes_)
-            prazo_ = std::min(prazo_, p.quando);
-    }
-
-    Fonte* fonte_ = nullptr;
-    std::vector<Pendente> pendentes_;
-    gint64 prazo_ = INT64_MAX; // the earliest deadline; INT64_MAX for none
-};
-AgendaGlib* g_agenda_glib = nullptr;
 
 // Whether Qt's loop on the UI thread iterates GLib's default context.
 bool loop_na_glib() {
@@ -292,19 +167,148 @@ class Desvio {
 
 namespace interno {
 
-xcb_connection_t* conexao() {
-    static QCoreApplication* dono = nullptr;
-    static xcb_connection_t* c = nullptr;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != dono) {
-        dono = app;
-        c = nullptr;
-        if (auto* g = qobject_cast<QGuiApplication*>(app)) {
-            if (auto* x11 = g->nativeInterface<QNativeInterface::QX11Application>())
-                c = x11->connection();
-        }
+// ---- timers ----------------------------------------------------------------------------------
+
+// Precise: the coarse default may stretch a 33 ms frame by up to 5 %.
+void Agenda::armar(int ms, std::function<void()> f) {
+    const int id = startTimer(ms, Qt::PreciseTimer);
+    if (id > 0) pendentes_.push_back({id, std::move(f)});
+}
+
+void Agenda::timerEvent(QTimerEvent* e) {
+    const int id = e->timerId();
+    killTimer(id);
+    for (auto it = pendentes_.begin(); it != pendentes_.end(); ++it) {
+        if (it->first != id) continue;
+        std::function<void()> f = std::move(it->second);
+        pendentes_.erase(it); // before f, which may arm again
+        interno::rodar(f);
+        return;
     }
-    return c;
+}
+
+AgendaGlib::AgendaGlib() {
+    static GSourceFuncs funcoes{preparar, verificar, despachar, nullptr, nullptr, nullptr};
+    fonte_ = reinterpret_cast<Fonte*>(g_source_new(&funcoes, sizeof(Fonte)));
+    fonte_->dono = this;
+    g_source_set_priority(&fonte_->base, G_PRIORITY_DEFAULT);
+    // A menu or a box opened from a callback runs a loop of its own; timers go on in it.
+    g_source_set_can_recurse(&fonte_->base, TRUE);
+    g_source_attach(&fonte_->base, g_main_context_default());
+}
+
+AgendaGlib::~AgendaGlib() {
+    fonte_->dono = nullptr;
+    g_source_destroy(&fonte_->base);
+    g_source_unref(&fonte_->base);
+}
+
+void AgendaGlib::armar(int ms, std::function<void()> f) {
+    const gint64 quando = g_get_monotonic_time() + gint64{ms} * 1000;
+    pendentes_.push_back({quando, std::move(f)});
+    prazo_ = std::min(prazo_, quando);
+}
+
+gboolean AgendaGlib::preparar(GSource* s, gint* espera) {
+    const AgendaGlib* a = de(s);
+    if (!a || a->prazo_ == INT64_MAX) {
+        *espera = -1;
+        return FALSE;
+    }
+    const gint64 falta = a->prazo_ - g_source_get_time(s);
+    if (falta <= 0) {
+        *espera = 0;
+        return TRUE;
+    }
+    // Rounded up: waking a little early would only cost a second round.
+    *espera = static_cast<gint>(std::min<gint64>((falta + 999) / 1000, G_MAXINT));
+    return FALSE;
+}
+
+gboolean AgendaGlib::verificar(GSource* s) {
+    const AgendaGlib* a = de(s);
+    return a && a->prazo_ <= g_source_get_time(s);
+}
+
+gboolean AgendaGlib::despachar(GSource* s, GSourceFunc, gpointer) {
+    if (AgendaGlib* a = de(s)) a->vencidos();
+    return G_SOURCE_CONTINUE;
+}
+
+// Runs what is due, earliest first and, at one deadline, in the order armed (the list keeps
+// that order). What the callbacks arm is due a millisecond on at least: a later round.
+void AgendaGlib::vencidos() {
+    const gint64 agora = g_get_monotonic_time();
+    for (;;) {
+        auto primeiro = pendentes_.end();
+        for (auto it = pendentes_.begin(); it != pendentes_.end(); ++it)
+            if (it->quando <= agora &&
+                (primeiro == pendentes_.end() || it->quando < primeiro->quando))
+                primeiro = it;
+        if (primeiro == pendentes_.end()) break;
+        std::function<void()> f = std::move(primeiro->f);
+        pendentes_.erase(primeiro); // before f, which may arm again
+        interno::rodar(f);
+    }
+    prazo_ = INT64_MAX;
+    for (const Pendente& p : pendentes_)
+        prazo_ = std::min(prazo_, p.quando);
+}
+
+// ---- the platform's state ----------------------------------------------------------------------
+
+namespace {
+
+EstadoQt* g_estado = nullptr; // the one pointer to it
+
+xcb_connection_t* conexao_x11(QGuiApplication* g) {
+    if (!g) return nullptr;
+    auto* x11 = g->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+EstadoQt::EstadoQt(QCoreApplication* a)
+    : app(a), gui(qobject_cast<QGuiApplication*>(a)), conexao(conexao_x11(gui)) {
+    app->installNativeEventFilter(&filtro);
+}
+
+EstadoQt::~EstadoQt() {
+    if (QCoreApplication::instance() == app) app->removeNativeEventFilter(&filtro);
+}
+
+EstadoQt* estado_qt() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return nullptr;
+    if (g_estado && g_estado->app == app) return g_estado;
+    if (QThread::currentThread() != app->thread()) return nullptr;
+    delete g_estado; // of an application object gone without a word (not expected)
+    g_estado = new EstadoQt(app);
+    // Destroyed with the application object, and what it holds (the GLib source) with it.
+    QObject::connect(app, &QObject::destroyed, [e = g_estado] {
+        if (g_estado == e) g_estado = nullptr;
+        delete e;
+    });
+    return g_estado;
+}
+
+bool FiltroX::nativeEventFilter(const QByteArray& tipo, void* mensagem, qintptr*) {
+    if (tipo != "xcb_generic_event_t") return false;
+    EstadoQt* e = g_estado;
+    if (!e) return false;
+    auto* ev = static_cast<xcb_generic_event_t*>(mensagem);
+    if (e->vigia.filtro) filtrar_ativa(*e, ev);
+    if (e->pilha.filtro) filtrar_visibilidade(*e, ev);
+    if (e->telas.filtro) filtrar_areas(*e, ev);
+    return e->filtro_configure && filtrar_configure(*e, ev);
+}
+
+xcb_connection_t* conexao() {
+    // Also from the sprites' destructors on other threads: those never make the state.
+    const EstadoQt* e = g_estado;
+    if (!e || e->app != QCoreApplication::instance()) e = estado_qt();
+    return e ? e->conexao : nullptr;
 }
 
 void rodar(const std::function<void()>& f) noexcept {
@@ -316,10 +320,12 @@ void rodar(const std::function<void()>& f) noexcept {
 }
 
 void encerrar_laco() {
-    if (g_em_execucao && QCoreApplication::instance())
+    EstadoQt* e = estado_qt();
+    if (!e) return;
+    if (e->em_execucao)
         QCoreApplication::quit();
     else
-        g_encerrar = true;
+        e->encerrar = true;
 }
 
 } // namespace interno
@@ -409,11 +415,12 @@ bool iniciar_toolkit(int& argc, char** argv) {
             if (!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"))
                 acessibilidade.emplace("AT_SPI_BUS_ADDRESS", SEM_BARRAMENTO);
         }
-        g_app = new QApplication(argc, argv);
+        new QApplication(argc, argv); // held by the platform's state, for the whole run
         // Made here, while it can only fail: Qt keeps its session connection for the process.
         if (!livre) (void)QDBusConnection::sessionBus();
         QAccessible::isActive(); // the platform's bridge is made here, once, before any window
     }
+    interno::estado_qt();
     aplicar_escala_usuario();
     QApplication::setQuitOnLastWindowClosed(false);
     g_correio.store(new Correio, std::memory_order_release);
@@ -421,15 +428,16 @@ bool iniciar_toolkit(int& argc, char** argv) {
 }
 
 int executar() {
-    if (!QCoreApplication::instance()) return 1;
-    if (g_encerrar) {
-        g_encerrar = false;
+    interno::EstadoQt* e = interno::estado_qt();
+    if (!e) return 1;
+    if (e->encerrar) {
+        e->encerrar = false;
         return 0;
     }
-    g_em_execucao = true;
+    e->em_execucao = true;
     const int r = QCoreApplication::exec();
-    g_em_execucao = false;
-    g_encerrar = false;
+    e->em_execucao = false;
+    e->encerrar = false;
     // Windows destroyed from inside their own handlers were left for later; finish them now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // A tray thread stuck on a frozen bus would hold the exit in QtDBus's teardown, and could
@@ -449,24 +457,16 @@ void agendar(int ms, std::function<void()> f) {
                            [f = std::move(f)] { interno::rodar(f); });
         return;
     }
-    if (!g_agenda_glib && !g_agenda && loop_na_glib()) {
-        g_agenda_glib = new AgendaGlib;
-        // Ends with the application, and what it holds with it.
-        QObject::connect(app, &QObject::destroyed, [] {
-            delete g_agenda_glib;
-            g_agenda_glib = nullptr;
-        });
-    }
-    if (g_agenda_glib) {
-        g_agenda_glib->armar(ms, std::move(f));
+    interno::EstadoQt* e = interno::estado_qt();
+    if (!e) return;
+    if (!e->agenda_glib && !e->agenda && loop_na_glib())
+        e->agenda_glib = std::make_unique<interno::AgendaGlib>(); // ends with the state
+    if (e->agenda_glib) {
+        e->agenda_glib->armar(ms, std::move(f));
         return;
     }
-    Agenda* a = g_agenda;
-    if (!a) {
-        a = new Agenda(app); // ends with the application, and its timers with it
-        g_agenda = a;
-    }
-    a->armar(ms, std::move(f));
+    if (!e->agenda) e->agenda = new interno::Agenda(app); // ends with the application
+    e->agenda->armar(ms, std::move(f));
 }
 
 bool postar(std::function<void()> f) {

@@ -1,6 +1,4 @@
-// Screen measurements and the stacking layer.
-
-#include <cmath>
+// Screen measurements (the monitors and their work areas) and the stacking layer.
 
 #include "platform/win32/interno.h"
 
@@ -13,23 +11,6 @@ std::optional<Retangulo> tela_virtual() {
     int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     if (w <= 0 || h <= 0) return std::nullopt; // the core falls back to the screen size
     return Retangulo{x, y, x + w, y + h};
-}
-
-std::optional<Retangulo> area_trabalho(double x, double y) {
-    // Truncation toward zero, with out-of-range values (and NaN) kept within LONG.
-    auto inteiro = [](double v) -> LONG {
-        if (!(v == v)) return 0;
-        if (v >= 2147483647.0) return 2147483647;
-        if (v <= -2147483648.0) return -2147483647 - 1;
-        return static_cast<LONG>(std::trunc(v));
-    };
-    POINT pt{inteiro(x), inteiro(y)};
-    HMONITOR mon = MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST);
-    if (!mon) return std::nullopt;
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi; // 40
-    if (!GetMonitorInfoW(mon, &mi)) return std::nullopt;
-    return Retangulo{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
 }
 
 namespace {
