@@ -69,6 +69,9 @@ TEST(TelaCheia, WhatTheMascotDoes) {
         // Below the short monitor's bottom: the nearest monitor is still its own.
         {"centre off every monitor", {DIR}, 2500, 900, true, {}},
         {"both", {ESQ, DIR}, 500, 900, true, {DIR}},
+        // On the edge between the two: the right one holds it (right and bottom edges exclusive).
+        {"centre on the right one's left edge", {DIR}, 1920, 600, true, {}},
+        {"centre on the right one's left edge, left one full", {ESQ}, 1920, 600, false, {ESQ}},
     };
     for (const auto& c : casos) {
         const Afastamento a = afastamento(c.cheios, DOIS, c.cx, c.cy);
