@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -334,4 +335,29 @@ TEST(Compacta, LimitesDoTokenNasFronteirasDeFaixa) {
     EXPECT_EQ(z.formato, FormatoCompacta::corridas);
     EXPECT_TRUE(compacta_valida(z));
     EXPECT_EQ(descompactar(z), im);
+}
+
+TEST(Compacta, PrevistaComGradienteEParteDaFotografia) {
+    // A smooth ramp: every pixel differs from its left neighbour by the same step, so the
+    // gradient prediction (left + above - above-left) leaves only zeros and is the one chosen.
+    const Imagem rampa = feita(257, 300, [](int x, int y) {
+        const std::uint32_t v = static_cast<std::uint32_t>(3 * x + 5 * y);
+        return (v & 0xFF) << 24 | ((v * 7) & 0xFF) << 16 | ((v + 40) & 0xFF) << 8 | 0xFFu;
+    });
+    // A photograph on one row in three, flat colour on the others: the runs come to about a
+    // third of the raw size, and the predicted form is smaller still.
+    const Imagem foto_terca = [] {
+        Imagem im = foto(300, 300, 6);
+        for (int y = 0; y < im.alt; ++y)
+            if (y % 3)
+                for (int x = 0; x < im.larg; ++x)
+                    std::memcpy(im.pixel(x, y), "\x1e\x5a\xa0\xff", 4);
+        return im;
+    }();
+    for (const Imagem* im : {&rampa, &foto_terca}) {
+        const ImagemCompacta z = compactar(*im);
+        EXPECT_EQ(z.formato, FormatoCompacta::prevista) << im->larg;
+        EXPECT_TRUE(compacta_valida(z)) << im->larg;
+        EXPECT_EQ(descompactar(z), *im) << im->larg;
+    }
 }
