@@ -23,9 +23,11 @@ bool vazio(const Retangulo& r) {
     return r.dir <= r.esq || r.baixo <= r.cima;
 }
 
+// Right and bottom edges are exclusive: a point on them is a pixel away, as the floor rule has it,
+// so the monitor beyond that edge holds it.
 double distancia(const Retangulo& r, double x, double y) {
-    const double dx = x < r.esq ? r.esq - x : x >= r.dir ? x - r.dir : 0;
-    const double dy = y < r.cima ? r.cima - y : y >= r.baixo ? y - r.baixo : 0;
+    const double dx = x < r.esq ? r.esq - x : x >= r.dir ? x - r.dir + 1 : 0;
+    const double dy = y < r.cima ? r.cima - y : y >= r.baixo ? y - r.baixo + 1 : 0;
     return std::hypot(dx, dy);
 }
 

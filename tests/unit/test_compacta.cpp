@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "images/compacta.h"
 
@@ -217,4 +220,144 @@ TEST(Compacta, PrevistaDanificadaFalhaSemAlocar) {
     }
     for (std::size_t k : {4u, 5u, 6u, 7u})
         EXPECT_FALSE(compacta_valida(ruins[k])) << k;
+}
+
+namespace {
+
+// The token format written out by hand: kind in the top two bits, count - 1 below; from 64 on the
+// six bits hold 63 and count - 64 follows as a base-128 varint.
+void token(std::vector<std::uint8_t>& s, int tipo, std::size_t n) {
+    if (n - 1 < 63) {
+        s.push_back(static_cast<std::uint8_t>(tipo << 6 | (n - 1)));
+        return;
+    }
+    s.push_back(static_cast<std::uint8_t>(tipo << 6 | 63));
+    for (std::size_t r = n - 64;; r >>= 7) {
+        if (r < 0x80) {
+            s.push_back(static_cast<std::uint8_t>(r));
+            return;
+        }
+        s.push_back(static_cast<std::uint8_t>(0x80 | (r & 0x7F)));
+    }
+}
+void pixel(std::vector<std::uint8_t>& s, std::uint32_t c) {
+    for (int k = 24; k >= 0; k -= 8)
+        s.push_back(static_cast<std::uint8_t>(c >> k));
+}
+
+// Distinct from its neighbours and from the pixels around it in the pictures below.
+std::uint32_t distinto(std::size_t i) {
+    return 0x01000000u + static_cast<std::uint32_t>(i) * 0x9E3779B1u % 0x00FFFFFFu;
+}
+
+} // namespace
+
+TEST(Compacta, ContagensNosLimitesDoToken) {
+    // Counts around the short form's end (63 | 64) and the varint's first and second byte
+    // (191 | 192, 16575 | 16576), for each kind of token, against the expected bytes.
+    constexpr int LIT = 0, REP = 1, ACI = 2;
+    const std::uint32_t A = 0x1E5AA0FFu, B = 0xFFFFFFFFu;
+    for (std::size_t n :
+         {2u, 3u, 62u, 63u, 64u, 65u, 127u, 128u, 191u, 192u, 193u, 16575u, 16576u, 16577u}) {
+        // A run: row 0 is A, n more A, then B; seven rows copy it.
+        const int w = static_cast<int>(n) + 2;
+        const Imagem corrida = feita(w, 8, [&](int x, int) { return x + 1 < w ? A : B; });
+        std::vector<std::uint8_t> esperado;
+        token(esperado, LIT, 1), pixel(esperado, A);
+        token(esperado, REP, n);
+        token(esperado, LIT, 1), pixel(esperado, B);
+        token(esperado, ACI, 7 * static_cast<std::size_t>(w));
+        ImagemCompacta z = compactar(corrida);
+        EXPECT_EQ(z.formato, FormatoCompacta::corridas) << "run " << n;
+        EXPECT_EQ(z.dados, esperado) << "run " << n;
+        EXPECT_EQ(descompactar(z), corrida) << "run " << n;
+
+        // Literals: row 0 of n distinct pixels, seven rows copy it.
+        const Imagem literais =
+            feita(static_cast<int>(n), 8, [](int x, int) { return distinto(x); });
+        esperado.clear();
+        token(esperado, LIT, n);
+        for (std::size_t x = 0; x < n; ++x)
+            pixel(esperado, distinto(x));
+        token(esperado, ACI, 7 * n);
+        z = compactar(literais);
+        EXPECT_EQ(z.formato, FormatoCompacta::corridas) << "literals " << n;
+        EXPECT_EQ(z.dados, esperado) << "literals " << n;
+        EXPECT_EQ(descompactar(z), literais) << "literals " << n;
+
+        // A copy of exactly n pixels from the row above: row 0 is B, n - 1 literals and one more;
+        // the rows below hold the same n pixels, then A.
+        const int wc = static_cast<int>(n) + 1;
+        const Imagem copia = feita(wc, 8, [&](int x, int y) {
+            if (x + 1 == wc) return y ? A : distinto(n + 7);
+            return x ? distinto(x) : B;
+        });
+        esperado.clear();
+        token(esperado, LIT, n + 1);
+        pixel(esperado, B);
+        for (std::size_t x = 1; x < n; ++x)
+            pixel(esperado, distinto(x));
+        pixel(esperado, distinto(n + 7));
+        token(esperado, ACI, n);
+        token(esperado, LIT, 1), pixel(esperado, A);
+        token(esperado, ACI, 6 * static_cast<std::size_t>(wc));
+        z = compactar(copia);
+        EXPECT_EQ(z.formato, FormatoCompacta::corridas) << "copy " << n;
+        EXPECT_EQ(z.dados, esperado) << "copy " << n;
+        EXPECT_EQ(descompactar(z), copia) << "copy " << n;
+    }
+}
+
+TEST(Compacta, LimitesDoTokenNasFronteirasDeFaixa) {
+    // 2000 x 2100 is found in five bands of 2^20 pixels, whose ends fall inside rows. Around each
+    // band end a segment of literals, a run or a copy of the row above, with lengths around the
+    // short form's end on either side of it.
+    const int w = 2000, h = 2100;
+    const std::size_t faixa = std::size_t{1} << 20;
+    enum Tipo { LITERAIS, CORRIDA, COPIA };
+    struct Trecho {
+        Tipo tipo;
+        std::size_t antes, depois; // pixels before and after the band end
+    } trechos[] = {{LITERAIS, 63, 65}, {CORRIDA, 64, 64}, {COPIA, 65, 63}, {LITERAIS, 64, 63}};
+    const Imagem im = feita(w, h, [&](int x, int y) -> std::uint32_t {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const Trecho& t = trechos[k];
+            const std::size_t fim = (k + 1) * faixa;
+            if (i >= fim - t.antes && i < fim + t.depois)
+                return t.tipo == CORRIDA ? 0x1E5AA0FFu : distinto(i);
+            if (t.tipo == COPIA && i + w >= fim - t.antes && i + w < fim + t.depois)
+                return distinto(i + w); // the row above holds the same pixels
+        }
+        return 0x000000FFu;
+    });
+    const ImagemCompacta z = compactar(im);
+    EXPECT_EQ(z.formato, FormatoCompacta::corridas);
+    EXPECT_TRUE(compacta_valida(z));
+    EXPECT_EQ(descompactar(z), im);
+}
+
+TEST(Compacta, PrevistaComGradienteEParteDaFotografia) {
+    // A smooth ramp: every pixel differs from its left neighbour by the same step, so the
+    // gradient prediction (left + above - above-left) leaves only zeros and is the one chosen.
+    const Imagem rampa = feita(257, 300, [](int x, int y) {
+        const std::uint32_t v = static_cast<std::uint32_t>(3 * x + 5 * y);
+        return (v & 0xFF) << 24 | ((v * 7) & 0xFF) << 16 | ((v + 40) & 0xFF) << 8 | 0xFFu;
+    });
+    // A photograph on one row in three, flat colour on the others: the runs come to about a
+    // third of the raw size, and the predicted form is smaller still.
+    const Imagem foto_terca = [] {
+        Imagem im = foto(300, 300, 6);
+        for (int y = 0; y < im.alt; ++y)
+            if (y % 3)
+                for (int x = 0; x < im.larg; ++x)
+                    std::memcpy(im.pixel(x, y), "\x1e\x5a\xa0\xff", 4);
+        return im;
+    }();
+    for (const Imagem* im : {&rampa, &foto_terca}) {
+        const ImagemCompacta z = compactar(*im);
+        EXPECT_EQ(z.formato, FormatoCompacta::prevista) << im->larg;
+        EXPECT_TRUE(compacta_valida(z)) << im->larg;
+        EXPECT_EQ(descompactar(z), *im) << im->larg;
+    }
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -1320,3 +1321,36 @@ TEST(Programa, PastaBaseEADoExecutavel) {
 }
 
 } // namespace
+
+TEST(Limite, OQueCabeJustoEntra) {
+    // Whatever fits goes in, to the last byte: a limit one byte larger never adds an entry whose
+    // text would have fitted the smaller limit. Values with line breaks of each kind, which grow
+    // when written, in the program's section and in another one.
+    Documento d;
+    ler_ini("[zelvik]\nidioma = en\n", d);
+    Secao& prog = d.garantir("zelvik");
+    prog.definir("extra1", "a\r\nb");
+    prog.definir("extra2", "c\nd");
+    prog.definir("extra3", "e\rf");
+    Secao& outra = d.garantir("outra");
+    outra.definir("x", "1\r\n2");
+    outra.definir("y", "3\n4\r5");
+    const std::string inteiro = escrever_ini(d);
+    EXPECT_EQ(escrever_ini(d, inteiro.size()), inteiro);
+    Documento so_programa;
+    ler_ini("[zelvik]\nidioma = en\n", so_programa);
+    std::optional<std::string> antes = escrever_ini(d, escrever_ini(so_programa).size());
+    ASSERT_TRUE(antes.has_value());
+    for (std::size_t limite = antes->size() + 1; limite <= inteiro.size(); ++limite) {
+        const auto texto = escrever_ini(d, limite);
+        ASSERT_TRUE(texto.has_value()) << limite;
+        ASSERT_LE(texto->size(), limite);
+        if (texto->size() < limite) {
+            EXPECT_EQ(*texto, *antes)
+                << "an entry that fitted " << limite - 1 << " bytes was left out";
+        }
+        antes = texto;
+    }
+    // One byte short of the whole: the last value goes, with its line breaks.
+    EXPECT_EQ(escrever_ini(d, inteiro.size() - 1)->find("y = 3"), std::string::npos);
+}

@@ -250,3 +250,61 @@ TEST(Fundo, ImagemAltaEmFaixasComoPequena) {
     EXPECT_EQ(alfa(r, 50, 1000), 0);
     EXPECT_EQ(alfa(r, 50, 5000), 255);
 }
+
+TEST(Fundo, CadaBordaSozinhaLigaOFundo) {
+    // 60 x 60 dark, a white room in the middle that reaches the edge only through a one-pixel
+    // corridor to one side; the corridor meets no other side, so each side's scan is tried alone.
+    struct Caso {
+        const char* nome;
+        int x0, y0, x1, y1; // the corridor
+        bool some;
+    } casos[] = {
+        {"last column only", 40, 30, 60, 31, true},
+        {"first column only", 0, 30, 20, 31, true},
+        {"first row only", 30, 0, 31, 20, true},
+        {"last row only", 30, 40, 31, 60, true},
+        {"short of the last column", 40, 30, 59, 31, false},
+        {"short of the last row", 30, 40, 31, 59, false},
+        {"no corridor", 30, 30, 30, 30, false},
+    };
+    for (const auto& c : casos) {
+        Imagem im = cheia(60, 60, 20, 20, 20);
+        pintar(im, 20, 20, 40, 40, 255, 255, 255);
+        pintar(im, c.x0, c.y0, c.x1, c.y1, 255, 255, 255);
+        const Imagem r = garantir_transparencia(im, "sim", true);
+        EXPECT_EQ(alfa(r, 30, 25), c.some ? 0 : 255) << c.nome;
+        EXPECT_EQ(alfa(r, 5, 5), 255) << c.nome; // the dark figure stays
+        if (!c.some) {
+            EXPECT_EQ(r, im) << c.nome;
+        }
+    }
+}
+
+TEST(Fundo, ImagensDeUmPixelDeLarguraOuAltura) {
+    // One column or one row: every pixel lies on the edge, so every white run is background.
+    struct Caso {
+        const char* nome;
+        int w, h;
+        int de, ate;      // white from `de` to `ate` (exclusive) along the long side
+        int fundo, resto; // a background pixel and a figure pixel along it
+    } casos[] = {
+        {"column, white on top", 1, 100, 0, 30, 5, 90},
+        {"column, white at the bottom", 1, 100, 70, 100, 95, 10},
+        {"column, white in the middle", 1, 100, 40, 70, 55, 5},
+        {"row, white on the left", 100, 1, 0, 30, 5, 90},
+        {"row, white on the right", 100, 1, 70, 100, 95, 10},
+        {"row, white in the middle", 100, 1, 40, 70, 55, 5},
+    };
+    for (const auto& c : casos) {
+        Imagem im = cheia(c.w, c.h, 20, 20, 20);
+        if (c.w == 1)
+            pintar(im, 0, c.de, 1, c.ate, 255, 255, 255);
+        else
+            pintar(im, c.de, 0, c.ate, 1, 255, 255, 255);
+        const Imagem r = garantir_transparencia(im, "sim", true);
+        const auto em = [&](int k) { return c.w == 1 ? alfa(r, 0, k) : alfa(r, k, 0); };
+        EXPECT_EQ(em(c.fundo), 0) << c.nome;
+        EXPECT_EQ(em(c.resto), 255) << c.nome;
+        EXPECT_TRUE(cores_iguais(r, im)) << c.nome;
+    }
+}

@@ -420,3 +420,24 @@ TEST(Rotular, GradeEnormeSemRecursao) {
     EXPECT_EQ(*std::min_element(r.begin(), r.end()), 1);
     EXPECT_EQ(*std::max_element(r.begin(), r.end()), 1);
 }
+
+TEST(Minimo3x3, IgualAoMinimoDosVizinhosEmTodoTamanho) {
+    // Against the neighbourhood taken pixel by pixel, on every size up to 7 x 7 (so every row and
+    // column next to an edge, and one-pixel-wide and -high grids), a single dip at each position.
+    for (int w = 1; w <= 7; ++w)
+        for (int h = 1; h <= 7; ++h)
+            for (int k = 0; k < w * h; ++k) {
+                std::vector<std::uint8_t> g(static_cast<std::size_t>(w) * h, 200);
+                g[k] = 3;
+                const auto m = minimo_3x3(g, w, h);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        std::uint8_t e = 255;
+                        for (int yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy)
+                            for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx)
+                                e = std::min(e, g[yy * w + xx]);
+                        ASSERT_EQ(m[y * w + x], e)
+                            << w << " x " << h << ", dip " << k << ", at " << x << "," << y;
+                    }
+            }
+}

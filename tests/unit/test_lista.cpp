@@ -349,3 +349,24 @@ TEST(Lista, CompactasSaoAsMesmasImagens) {
     ASSERT_EQ(e.originais.size(), 2u);
     EXPECT_EQ(descompactar(e.originais[1]), ei.originais[1]);
 }
+
+TEST(Lista, SoOFimENomesDeChaveIgual) {
+    // A file named only ".png" is a picture too; names whose keys are equal (leading zeros) keep
+    // the order in which the folder lists them, however many there are.
+    Pasta p;
+    p.png(".png", cheia(3, 3, 10, 10, 200));
+    std::vector<std::string> iguais;
+    for (int k = 0; k < 40; ++k) {
+        iguais.push_back("k" + std::string(static_cast<std::size_t>(k), '0') + "1.png");
+        p.png(iguais.back(), cheia(2 + k % 3, 2, static_cast<std::uint8_t>(k), 20, 30));
+    }
+    std::vector<std::string> na_pasta; // the folder's own order of those names
+    for (const auto& e : fs::directory_iterator(p.caminho))
+        if (const std::string n = e.path().filename().string(); n != ".png")
+            na_pasta.push_back(n.substr(0, n.size() - 4));
+    ASSERT_EQ(na_pasta.size(), iguais.size());
+    const ListaImagens l = listar(p);
+    std::vector<std::string> esperado = {".png"};
+    esperado.insert(esperado.end(), na_pasta.begin(), na_pasta.end());
+    EXPECT_EQ(l.nomes, esperado);
+}

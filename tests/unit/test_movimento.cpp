@@ -230,3 +230,63 @@ TEST(Soltar, GapAboveTheFloorOnly) {
     EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 1040 - 192), 0);
     EXPECT_DOUBLE_EQ(folga_apos_soltar(1040, 192, 2000), 0);
 }
+
+TEST(Vertical, TurnsAtTheTopAndTheBottomInclusive) {
+    // Bounds with a negative top; the bottom stop is b - alt = 1040 - 192 = 848.
+    const Retangulo lim{-1920, -200, 1920, 1040};
+    const double topo = -200, fundo = 1040 - H;
+    struct Caso {
+        const char* nome;
+        double y;
+        int dir_v;
+        double vel;
+        double y_esperado;
+        int dir_v_esperada;
+    } casos[] = {
+        {"moving up in the middle", 300, -1, 2.0, 298, -1},
+        {"moving down in the middle", 300, +1, 2.0, 302, +1},
+        {"lands exactly on the top", topo + 2, -1, 2.0, topo, +1},
+        {"passes the top", topo + 1, -1, 2.0, topo, +1},
+        {"one step short of the top", topo + 2.5, -1, 2.0, topo + 0.5, -1},
+        {"slow, passes the top", topo + 0.2, -1, 0.3, topo, +1},
+        {"above the top, moving down", topo - 50, +1, 2.0, topo, +1},
+        {"lands exactly on the bottom", fundo - 2, +1, 2.0, fundo, -1},
+        {"passes the bottom", fundo - 1, +1, 2.0, fundo, -1},
+        {"one step short of the bottom", fundo - 2.5, +1, 2.0, fundo - 0.5, +1},
+        {"slow, passes the bottom", fundo - 0.2, +1, 0.3, fundo, -1},
+        {"below the bottom, moving up", fundo + 50, -1, 2.0, fundo, -1},
+        {"fastest speed from the top", topo, -1, 12.0, topo, +1},
+        {"leaves the top after turning", topo, +1, 2.0, topo + 2, +1},
+        {"leaves the bottom after turning", fundo, -1, 2.0, fundo - 2, -1},
+    };
+    for (const auto& c : casos)
+        for (int dir : {-1, +1}) {
+            std::mt19937_64 rng(1);
+            const auto e =
+                passo(estado(77.5, c.y, dir, c.dir_v), "vertical", c.vel, 0, lim, W, H, rng);
+            EXPECT_DOUBLE_EQ(e.y, c.y_esperado) << c.nome;
+            EXPECT_EQ(e.dir_v, c.dir_v_esperada) << c.nome;
+            EXPECT_DOUBLE_EQ(e.x, 77.5) << c.nome; // never moved nor clamped
+            EXPECT_EQ(e.direcao, dir) << c.nome;   // the facing (and so the mirror) never turns
+        }
+
+    // Exactly as tall as the bounds: the top is also the bottom, so it turns every frame in place.
+    const Retangulo justo{0, 100, 1920, 100 + H};
+    std::mt19937_64 rng(1);
+    auto e = estado(10, 100, +1, +1);
+    for (int i = 0; i < 4; ++i) {
+        e = passo(e, "vertical", 2, 0, justo, W, H, rng);
+        EXPECT_DOUBLE_EQ(e.y, 100) << i;
+        EXPECT_EQ(e.dir_v, i % 2 ? +1 : -1) << i;
+    }
+    // Taller than the bounds: rests at the top, heading kept.
+    for (int dir_v : {-1, +1}) {
+        e = passo(estado(10, 400, +1, dir_v), "vertical", 2, 0, {0, 500, 1920, 600}, W, H, rng);
+        EXPECT_DOUBLE_EQ(e.y, 500);
+        EXPECT_EQ(e.dir_v, dir_v);
+    }
+    // The random draw is left alone: the next random-mode frame is the one it would have been.
+    std::mt19937_64 a(11), b(11);
+    passo(estado(0, 300), "vertical", 2, 0, lim, W, H, a);
+    EXPECT_EQ(a(), b());
+}

@@ -20,6 +20,9 @@ TEST(AlturaAlvo, Cases) {
         {{0, 0, 1920, 1040}, 18.5, 60, 80},     // tallest picture 60: enlarged to 80
         {{0, -1080, 1920, -40}, 50, 5000, 520}, // negative coordinates
         {{0, 0, 1920, 1000}, 19.0, 5000, 190},
+        {{0, 0, 1920, 1080}, 18.5, 420, 199}, // trunc(199.8), not rounded
+        {{0, 0, 1920, 1040}, 18.5, 192, 192}, // exactly the tallest picture
+        {{0, 0, 1920, 1040}, 18.5, 191, 191},
     };
     for (const auto& c : casos)
         EXPECT_EQ(altura_alvo(c.area, c.pct, c.alt_max), c.esperado) << c.pct << " " << c.alt_max;
@@ -103,4 +106,41 @@ TEST(CompactarTodas, VoltamIguaisENaOrdem) {
     ASSERT_EQ(c.size(), copia.size());
     for (std::size_t k = 0; k < c.size(); ++k)
         EXPECT_EQ(descompactar(c[k]), copia[k]) << k;
+}
+
+TEST(ChaveSprites, UmConjuntoAtendeAoPedido) {
+    const ChaveSprites base{192, 1920, 7, false};
+    struct Caso {
+        const char* nome;
+        ChaveSprites feito, pedido;
+        bool atende;
+    } casos[] = {
+        {"same", base, base, true},
+        {"with mirrors serves one without", {192, 1920, 7, true}, base, true},
+        {"without mirrors does not serve one with", base, {192, 1920, 7, true}, false},
+        {"both with mirrors", {192, 1920, 7, true}, {192, 1920, 7, true}, true},
+        {"another height", base, {193, 1920, 7, false}, false},
+        {"another width limit", base, {192, 1280, 7, false}, false},
+        {"another list", base, {192, 1920, 8, false}, false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(atende(c.feito, c.pedido), c.atende) << c.nome;
+}
+
+TEST(LarguraMaxima, LarguraDaAreaEntreUmEOLimite) {
+    struct Caso {
+        Retangulo area;
+        int esperado;
+    } casos[] = {
+        {{0, 0, 1920, 1040}, 1920},
+        {{-1920, 0, 0, 1040}, 1920},
+        {{0, 0, 1, 1040}, 1},
+        {{0, 0, 0, 1040}, 1},    // empty: still one pixel
+        {{100, 0, 50, 1040}, 1}, // inverted
+        {{0, 0, 32766, 1040}, 32766},
+        {{0, 0, 32767, 1040}, 32766}, // a window's limit
+        {{-2147483647, 0, 2147483647, 1040}, 32766},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(largura_maxima(c.area), c.esperado) << c.area.esq << ".." << c.area.dir;
 }

@@ -103,7 +103,10 @@ TEST(MapearPng, TerminaNoIend) {
     const auto b = pequeno();
     auto com_lixo = b;
     com_lixo.insert(com_lixo.end(), 5000, 0xAB);
-    for (const auto* v : std::initializer_list<const std::vector<std::uint8_t>*>{&b, &com_lixo}) {
+    auto com_bloco = b; // a well-formed chunk after IEND is not the picture's either
+    bloco(com_bloco, "tEXt", 4, 4);
+    for (const auto* v :
+         std::initializer_list<const std::vector<std::uint8_t>*>{&b, &com_lixo, &com_bloco}) {
         const auto m = mapear_png(v->size(), leitor(*v));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->fim, b.size());
@@ -133,6 +136,17 @@ TEST(MapearPng, ParaNoBlocoImpossivel) {
     EXPECT_EQ(mapear_png(nome.size(), leitor(nome))->fim, ate_ihdr);
     EXPECT_EQ(mapear_png(demais.size(), leitor(demais))->fim, ate_ihdr + 12 + 16);
     EXPECT_EQ(mapear_png(zeros.size(), leitor(zeros))->fim, ate_ihdr);
+
+    // A length beyond the format's bound in a file large enough to hold it (a sparse file that
+    // reads as zeros past what was written).
+    auto enorme = base;
+    bloco(enorme, "tEXt", 0x80000000u, 0);
+    const auto esparso = [&enorme](std::uint64_t pos, std::uint8_t* d, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            d[k] = pos + k < enorme.size() ? enorme[pos + k] : 0;
+        return true;
+    };
+    EXPECT_EQ(mapear_png(std::uint64_t{1} << 40, esparso)->fim, ate_ihdr);
 }
 
 TEST(MapearPng, RecusaSemAssinaturaOuIhdr) {

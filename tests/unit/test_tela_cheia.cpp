@@ -69,6 +69,9 @@ TEST(TelaCheia, WhatTheMascotDoes) {
         // Below the short monitor's bottom: the nearest monitor is still its own.
         {"centre off every monitor", {DIR}, 2500, 900, true, {}},
         {"both", {ESQ, DIR}, 500, 900, true, {DIR}},
+        // On the edge between the two: the right one holds it (right and bottom edges exclusive).
+        {"centre on the right one's left edge", {DIR}, 1920, 600, true, {}},
+        {"centre on the right one's left edge, left one full", {ESQ}, 1920, 600, false, {ESQ}},
     };
     for (const auto& c : casos) {
         const Afastamento a = afastamento(c.cheios, DOIS, c.cx, c.cy);
@@ -104,6 +107,34 @@ TEST(TelaCheia, BoundsStopAtABlockedMonitor) {
         // Bounds of one monitor (a lock): the other monitor lies outside them already.
         {"locked bounds", {0, 0, 1920, 1040}, {DIR}, 500, 900, {0, 0, 1920, 1040}},
         {"beside but not level", {0, 800, 1920, 1040}, {DIR}, 500, 900, {0, 800, 1920, 1040}},
+        // Edges meeting exactly: a centre on a blocked monitor's edge is beside it, and a monitor
+        // whose edge only touches the bounds is not level with them.
+        {"right, centre on its left edge", todos, {DIR}, 1920, 900, {0, 0, 1920, 1040}},
+        {"left, centre on its right edge", todos, {ESQ}, 1920, 600, {1920, 0, 3200, 1040}},
+        {"below, centre on its top edge",
+         {0, -1080, 1920, 1040},
+         {{0, 0, 1920, 1080}},
+         900,
+         0,
+         {0, -1080, 1920, 0}},
+        {"above, centre on its bottom edge",
+         {0, -1080, 1920, 1040},
+         {{0, -1080, 1920, 0}},
+         900,
+         0,
+         {0, 0, 1920, 1040}},
+        {"beside, ending where the bounds begin",
+         {0, 720, 3200, 1040},
+         {DIR},
+         500,
+         900,
+         {0, 720, 3200, 1040}},
+        {"beside, beginning where the bounds end",
+         todos,
+         {{1920, 1040, 3200, 2000}},
+         500,
+         900,
+         todos},
     };
     for (const auto& c : casos)
         EXPECT_EQ(fora_dos_bloqueados(c.lim, c.bloqueados, c.cx, c.cy), c.esperado) << c.nome;

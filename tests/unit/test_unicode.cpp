@@ -132,3 +132,62 @@ TEST(Unicode, DecodificarECodificarIdaEVolta) {
     EXPECT_TRUE(e_branco(U'\u00a0'));
     EXPECT_FALSE(e_branco(U'\u200b'));
 }
+
+TEST(Unicode, LimitesDasSequencias) {
+    // The first and last code point of each length, and the forms just beyond them: overlong,
+    // surrogate, above U+10FFFF. A valid one encodes back to the same bytes.
+    const std::u32string F2 = U"\uFFFD\uFFFD", F3 = F2 + U'\uFFFD', F4 = F3 + U'\uFFFD';
+    struct Caso {
+        std::string bytes;
+        std::u32string cps;
+    } casos[] = {
+        {"\x7f", U"\x7f"},
+        {"\xc1\xbf", F2},
+        {"\xc2\x80", U"\u0080"},
+        {"\xdf\xbf", U"\u07ff"},
+        {"\xe0\x9f\xbf", F3},
+        {"\xe0\xa0\x80", U"\u0800"},
+        {"\xed\x9f\xbf", U"\ud7ff"},
+        {"\xed\xa0\x80", F3},
+        {"\xed\xbf\xbf", F3},
+        {"\xee\x80\x80", U"\ue000"},
+        {"\xef\xbf\xbf", U"\uffff"},
+        {"\xf0\x8f\xbf\xbf", F4},
+        {"\xf0\x90\x80\x80", U"\U00010000"},
+        {"\xf4\x8f\xbf\xbf", U"\U0010ffff"},
+        {"\xf4\x90\x80\x80", F4},
+        {"\xf5\x80\x80\x80", F4},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(decodificar_utf8(c.bytes), c.cps);
+        if (c.cps[0] != U'\uFFFD') {
+            EXPECT_EQ(codificar_utf8(c.cps), c.bytes);
+        }
+        EXPECT_EQ(codificar_utf8(decodificar_utf8(c.bytes, true)), c.bytes); // raw bytes kept
+    }
+}
+
+TEST(Unicode, SigmaEntreLetras) {
+    // After a cased letter, a capital sigma is final unless a cased letter follows, skipping
+    // case-ignorable characters (the apostrophe) on the way.
+    struct Caso {
+        std::string entrada, esperado;
+    } casos[] = {
+        {"\xce\x91\xce\xa3\xce\x91", "\xce\xb1\xcf\x83\xce\xb1"},   // ΑΣΑ: medial
+        {"\xce\x91\xce\xa3'\xce\x91", "\xce\xb1\xcf\x83'\xce\xb1"}, // ΑΣ'Α: medial
+        {"\xce\x91\xce\xa3 \xce\x91", "\xce\xb1\xcf\x82 \xce\xb1"}, // ΑΣ Α: final
+        {"\xce\x91\xce\xa3"
+         "1",
+         "\xce\xb1\xcf\x82"
+         "1"},                                      // ΑΣ1: final
+        {"\xce\x91\xce\xa3'", "\xce\xb1\xcf\x82'"}, // ΑΣ': final
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        EXPECT_EQ(minusculas_utf8(c.entrada), c.esperado);
+        std::u32string r;
+        minusculas_u32(decodificar_utf8(c.entrada), r);
+        EXPECT_EQ(codificar_utf8(r), c.esperado);
+    }
+}
