@@ -1,8 +1,8 @@
 #include "desktop/tela_cheia.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+
+#include "desktop/telas.h"
 
 namespace zelvik {
 
@@ -21,14 +21,6 @@ long long sobreposicao(const Retangulo& a, const Retangulo& b) {
 
 bool vazio(const Retangulo& r) {
     return r.dir <= r.esq || r.baixo <= r.cima;
-}
-
-// Right and bottom edges are exclusive: a point on them is a pixel away, as the floor rule has it,
-// so the monitor beyond that edge holds it.
-double distancia(const Retangulo& r, double x, double y) {
-    const double dx = x < r.esq ? r.esq - x : x >= r.dir ? x - r.dir + 1 : 0;
-    const double dy = y < r.cima ? r.cima - y : y >= r.baixo ? y - r.baixo + 1 : 0;
-    return std::hypot(dx, dy);
 }
 
 } // namespace
@@ -54,14 +46,9 @@ Afastamento afastamento(std::span<const Retangulo> cheios, std::span<const Monit
                         double cy) {
     Afastamento a;
     if (cheios.empty()) return a;
-    // The mascot's monitor: the one that holds its centre, else the nearest.
-    const Monitor* seu = nullptr;
-    double perto = std::numeric_limits<double>::infinity();
-    for (const Monitor& m : ms)
-        if (const double d = distancia(m.geometria, cx, cy); d < perto) {
-            perto = d;
-            seu = &m;
-        }
+    // The mascot's monitor, by the one rule of which monitor holds a point.
+    const auto i = monitor_do_ponto(ms, cx, cy);
+    const Monitor* seu = i ? &ms[*i] : nullptr;
     for (const Retangulo& c : cheios) {
         if (seu && c == seu->geometria)
             a.recolher = true;
