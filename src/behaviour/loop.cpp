@@ -7,7 +7,7 @@ namespace zelvik {
 void Mascote::_virar(int nova) {
     if (nova == direcao) return;
     direcao = nova;
-    if (espelhar) _mostrar();
+    if (ajustes->espelhar) _mostrar();
 }
 
 void Mascote::loop() {
@@ -16,25 +16,24 @@ void Mascote::loop() {
         loop_parado = true;
         return;
     }
-    const auto modo = movimento.ler();
-    if (!pausado && !arrastando && *modo != "parado") {
-        // Read once a frame: nothing below changes the settings.
-        const std::string monitor = cfg.opcao("monitor", {"todos", "preso"});
+    // Nothing below changes the settings, so the reference lasts the frame.
+    const Valores& a = *ajustes;
+    if (!pausado && !arrastando && a.movimento != ModoMovimento::parado) {
         const auto [px, py] = _ponto_referencia();
-        const Retangulo lim = _limites_em(px, py, monitor);
+        const Retangulo lim = _limites_em(px, py, a.monitor);
         EstadoMovimento e{x, y, direcao, dir_v, ang};
-        e = passo(e, *modo, vel, folga, lim, larg, alt, rng);
+        e = passo(e, a.movimento, a.vel, folga, lim, larg, alt, rng);
         // The floor where the corner has arrived, should the step have crossed onto a monitor
         // of another height.
-        if (e.x != x && !preso.ler()->has_value()) {
-            const Retangulo depois = _limites_em(e.x, e.y, monitor);
-            if (depois != lim) e = assentar(e, *modo, folga, depois, alt);
+        if (e.x != x && !a.preso) {
+            const Retangulo depois = _limites_em(e.x, e.y, a.monitor);
+            if (depois != lim) e = assentar(e, a.movimento, folga, depois, alt);
         }
         x = e.x;
         y = e.y;
         dir_v = e.dir_v;
         ang = e.ang;
-        const bool mostrou = e.direcao != direcao && espelhar;
+        const bool mostrou = e.direcao != direcao && a.espelhar;
         _virar(e.direcao);
         if (!mostrou) plataforma::mover(root, truncar(x), truncar(y));
     }

@@ -12,12 +12,13 @@ Retangulo Mascote::_limites() {
 }
 
 Retangulo Mascote::_limites_em(double px, double py) {
-    return _limites_em(px, py, cfg.opcao("monitor", {"todos", "preso"}));
+    return _limites_em(px, py, ajustes->monitor);
 }
 
-Retangulo Mascote::_limites_em(double px, double py, std::string_view monitor) {
-    if (auto p = preso.ler(); *p) return **p;
-    const Retangulo r = limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_chao(px, py));
+Retangulo Mascote::_limites_em(double px, double py, ModoMonitor monitor) {
+    if (const auto& p = ajustes->preso) return *p;
+    const Retangulo r =
+        limites(std::nullopt, texto_de(monitor), {vx, vy, vw, vh}, area_chao(px, py));
     if (bloqueados.empty()) return r; // full-screen monitors beside it
     return fora_dos_bloqueados(r, bloqueados, px + larg / 2.0, py + alt / 2.0);
 }
@@ -50,7 +51,7 @@ std::uintptr_t Mascote::_hwnd() {
 }
 
 void Mascote::aplicar_camada() {
-    const bool atras = *camada.ler() == "atras";
+    const bool atras = ajustes->camada == Camada::atras;
     plataforma::sempre_no_topo(root, !atras);
     if (!plataforma::WINDOWS) return;
     const std::uintptr_t h = _hwnd();
@@ -61,7 +62,8 @@ void Mascote::aplicar_camada() {
 void Mascote::_manter_atras() {
     if (encerrando) return;
     _conferir_tela_cheia(); // Win32 asks the shell here; X11 answers from its events
-    if (!arrastando && !escondida) plataforma::manter_camada(root, *camada.ler() == "atras");
+    if (!arrastando && !escondida)
+        plataforma::manter_camada(root, ajustes->camada == Camada::atras);
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }
 

@@ -110,13 +110,13 @@ void construir(ObraSprites& o) {
 
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
-    return altura_alvo(area_chao(px, py), pct, altura_maxima(*originais));
+    return altura_alvo(area_chao(px, py), ajustes->pct, altura_maxima(*originais));
 }
 
 void Mascote::_montar_imagens() {
     const auto [px, py] = _ponto_referencia();
     const Retangulo area = area_chao(px, py);
-    const ChaveSprites k{_altura_alvo(), largura_maxima(area), geracao_lista, espelhar};
+    const ChaveSprites k{_altura_alvo(), largura_maxima(area), geracao_lista, ajustes->espelhar};
     // Scaling and flattening are pure work, spread over the cores; the sprites are made here.
     if (montar(*originais, k, false, nullptr, img, base)) {
         chave_sprites = k;
@@ -140,20 +140,20 @@ void Mascote::_iniciar_obra() {
     const auto [px, py] = _ponto_referencia();
     o->recarregar = recarga_pendente;
     o->area = area_chao(px, py);
-    o->pct = pct;
-    o->espelho = espelhar;
+    o->pct = ajustes->pct;
+    o->espelho = ajustes->espelhar;
     o->lista = recarga_pendente ? geracao_lista + 1 : geracao_lista;
     o->atual = chave_sprites;
     o->originais = originais;
     pedido_pendente = recarga_pendente = false;
     if (!o->recarregar) {
         // What changes nothing (a size already at its limit) builds nothing.
-        const ChaveSprites k{altura_alvo(o->area, pct, altura_maxima(*originais)),
+        const ChaveSprites k{altura_alvo(o->area, o->pct, altura_maxima(*originais)),
                              largura_maxima(o->area), geracao_lista, o->espelho};
         if (atende(chave_sprites, k)) return;
     } else {
         o->pasta = pasta_base() / PASTA_IMAGENS;
-        o->modo_fundo = modo_fundo;
+        o->modo_fundo = texto_de(ajustes->modo_fundo);
     }
     obra = o;
     const bool entregue = trabalho::em_fundo([o, alvo = alvo_bandeja] {
@@ -188,11 +188,10 @@ void Mascote::_receber_obra(const std::shared_ptr<ObraSprites>& o) {
         chave_sprites = {};
     }
     o->originais.reset();
-    if (o->montada || o->recarregada) _reposicionar();
-    if (o->recarregada) {
-        _refazer_menu();
-        _atualizar_bandeja();
-    }
+    Mudou m;
+    if (o->montada || o->recarregada) m.o_que = Mudanca::sprites;
+    if (o->recarregada) m.o_que = m.o_que | Mudanca::lista;
+    _seguir(m);
     _iniciar_obra(); // what arrived meanwhile, merged
 }
 
@@ -217,7 +216,7 @@ void Mascote::_garantir_espelho(int i) {
 const plataforma::Sprite& Mascote::_atual() {
     const int n = static_cast<int>(img.size());
     const int i = ((i_img % n) + n) % n;
-    if (espelhar && direcao == -1) {
+    if (ajustes->espelhar && direcao == -1) {
         _garantir_espelho(i);
         if (img[i].esquerda) return *img[i].esquerda;
     }

@@ -5,7 +5,7 @@ namespace zelvik {
 
 void Mascote::_agendar_troca() {
     if (encerrando) return;
-    plataforma::agendar(atraso_troca(intervalo), [this] { tick(); });
+    plataforma::agendar(atraso_troca(ajustes->intervalo), [this] { tick(); });
 }
 
 void Mascote::tick() {
@@ -14,21 +14,21 @@ void Mascote::tick() {
         troca_parada = true;
         return;
     }
-    if (intervalo > 0 && !arrastando) proxima_imagem();
+    if (ajustes->intervalo > 0 && !arrastando) proxima_imagem();
     _agendar_troca();
 }
 
 void Mascote::proxima_imagem() {
     const int n = static_cast<int>(img.size());
     if (n < 2) return;
-    i_img = indice_seguinte(i_img, n, +1, *ordem.ler() == "aleatoria", rng);
+    i_img = indice_seguinte(i_img, n, +1, ajustes->ordem == Ordem::aleatoria, rng);
     _mostrar();
 }
 
 void Mascote::imagem_anterior() {
     const int n = static_cast<int>(img.size());
     if (n < 2) return;
-    i_img = indice_seguinte(i_img, n, -1, *ordem.ler() == "aleatoria", rng);
+    i_img = indice_seguinte(i_img, n, -1, ajustes->ordem == Ordem::aleatoria, rng);
     _mostrar();
 }
 

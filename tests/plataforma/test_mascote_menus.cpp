@@ -75,7 +75,7 @@ TEST_F(Menus, IntervalosLidosDoArquivoMarcamComoCadaMenuCompara) {
 TEST_F(Menus, PopupGuardaAMarcaAteEscolherOuReconstruir) {
     comecar_com("");
     ASSERT_TRUE(escolher_bandeja(VERTICAL));
-    EXPECT_EQ(*m->movimento.ler(), "vertical");
+    EXPECT_EQ(texto_de(m->ajustes->movimento), "vertical");
     EXPECT_TRUE(teste::marca_na_bandeja(VERTICAL).value());
     EXPECT_TRUE(marca_popup(HORIZONTAL).value()); // still the pop-up's own last choice
     EXPECT_FALSE(marca_popup(VERTICAL).value());
@@ -83,7 +83,7 @@ TEST_F(Menus, PopupGuardaAMarcaAteEscolherOuReconstruir) {
     // The marked item chosen again still runs its action.
     const auto n = teste::gravacoes().size();
     ASSERT_TRUE(escolher_popup(HORIZONTAL));
-    EXPECT_EQ(*m->movimento.ler(), "horizontal");
+    EXPECT_EQ(texto_de(m->ajustes->movimento), "horizontal");
     EXPECT_EQ(no_arquivo("movimento"), "horizontal");
     EXPECT_EQ(teste::gravacoes().size(), n + 1);
     EXPECT_TRUE(teste::marca_na_bandeja(HORIZONTAL).value());
@@ -109,22 +109,22 @@ TEST_F(Menus, PopupGuardaAMarcaAteEscolherOuReconstruir) {
 TEST_F(Menus, EspelhoDaBandejaEACaixaDoPopup) {
     comecar_com("");
     ASSERT_TRUE(escolher_bandeja(ESPELHO));
-    EXPECT_TRUE(m->espelhar.load());
+    EXPECT_TRUE(m->ajustes->espelhar);
     EXPECT_EQ(no_arquivo("espelhamento"), "sim");
     EXPECT_TRUE(teste::marca_na_bandeja(ESPELHO).value());
     EXPECT_FALSE(marca_popup(ESPELHO).value());
     // The pop-up's check flips to the state already in force: nothing visible changes.
     ASSERT_TRUE(escolher_popup(ESPELHO));
-    EXPECT_TRUE(m->espelhar.load());
+    EXPECT_TRUE(m->ajustes->espelhar);
     EXPECT_TRUE(marca_popup(ESPELHO).value());
     EXPECT_EQ(no_arquivo("espelhamento"), "sim");
     ASSERT_TRUE(escolher_popup(ESPELHO));
-    EXPECT_FALSE(m->espelhar.load());
+    EXPECT_FALSE(m->ajustes->espelhar);
     EXPECT_EQ(no_arquivo("espelhamento"), "nao");
     // Twice from the tray: back where it was.
     ASSERT_TRUE(escolher_bandeja(ESPELHO));
     ASSERT_TRUE(escolher_bandeja(ESPELHO));
-    EXPECT_FALSE(m->espelhar.load());
+    EXPECT_FALSE(m->ajustes->espelhar);
     EXPECT_FALSE(teste::marca_na_bandeja(ESPELHO).value());
     EXPECT_FALSE(marca_popup(ESPELHO).value());
 }
@@ -233,7 +233,7 @@ TEST_F(Menus, SemBandejaNadaSeAtualizaEOPopupFunciona) {
         EXPECT_TRUE(teste::bandejas().empty());
         ASSERT_TRUE(escolher_popup({0, 1}));
         ASSERT_TRUE(escolher_popup({7, 0}));
-        EXPECT_EQ(*m->movimento.ler(), "vertical");
+        EXPECT_EQ(texto_de(m->ajustes->movimento), "vertical");
         EXPECT_EQ(no_arquivo("idioma"), "pt");
     }
 }
@@ -257,7 +257,7 @@ TEST_F(Menus, BandejaComNomeTituloEIconeNaSuaPropriaThread) {
 TEST_F(Menus, SairComPostagensETimersPendentes) {
     comecar_com("intervalo_min = 0.000694\r\n");
     auto b = teste::bandejas().at(0);
-    const auto pct = m->pct;
+    const auto pct = m->ajustes->pct;
     // Tray choices posted, not yet run; then Escape.
     ASSERT_TRUE(teste::escolher_na_bandeja({1, 0}));
     ASSERT_TRUE(teste::escolher_na_bandeja({0, 3}));
@@ -279,8 +279,8 @@ TEST_F(Menus, SairComPostagensETimersPendentes) {
     teste::avancar(200000);
     EXPECT_EQ(teste::postados_pendentes(), 0u);
     EXPECT_EQ(teste::timers_pendentes(), 0u) << "a timer re-armed after sair";
-    EXPECT_DOUBLE_EQ(m->pct, pct);
-    EXPECT_EQ(*m->movimento.ler(), "horizontal");
+    EXPECT_DOUBLE_EQ(m->ajustes->pct, pct);
+    EXPECT_EQ(texto_de(m->ajustes->movimento), "horizontal");
     EXPECT_EQ(m->i_img, 0);
     EXPECT_EQ(teste::gravacoes().size(), n);
     EXPECT_EQ(bytes_ini(), bytes);
@@ -299,7 +299,7 @@ TEST_F(Menus, SairPelaBandeja) {
     teste::rodar_postados();
     EXPECT_TRUE(m->encerrando);
     EXPECT_TRUE(teste::janela()->destruida);
-    EXPECT_DOUBLE_EQ(m->pct, 18.5); // posted after Exit: never runs
+    EXPECT_DOUBLE_EQ(m->ajustes->pct, 18.5); // posted after Exit: never runs
     std::lock_guard t(b->m);
     EXPECT_TRUE(b->parada);
 }
@@ -392,7 +392,7 @@ TEST_F(Menus, MarcasLidasDaBandejaEnquantoAsAcoesRodam) {
     fim = true;
     leitor.join();
     EXPECT_GT(leituras.load(), 0);
-    EXPECT_EQ(*m->idi.ler(), "en");
+    EXPECT_EQ(m->ajustes->idi, "en");
     EXPECT_EQ(no_arquivo("camada"), "frente");
     EXPECT_EQ(no_arquivo("espelhamento"), "nao");
 }

@@ -405,7 +405,7 @@ TEST_F(Movimento, PrenderAoMonitorDoCentro) {
 TEST_F(Movimento, TravaLidaDoArquivoNoInicio) {
     teste::definir_monitores({M1, M2});
     comecar_com("monitor = preso\r\nmonitor_id = 1920, 0 ,3200,690\r\nmovimento = horizontal\r\n");
-    ASSERT_TRUE(m->preso.ler()->has_value());
+    ASSERT_TRUE(m->ajustes->preso.has_value());
     EXPECT_GE(teste::janela()->x, 1920);
     EXPECT_EQ(teste::janela()->y, 690 - m->alt);
     EXPECT_TRUE(marca_popup({5, 1}).value());
@@ -414,7 +414,7 @@ TEST_F(Movimento, TravaLidaDoArquivoNoInicio) {
     TearDown();
     SetUp();
     comecar_com("monitor = preso\r\nmonitor_id = 1,2,3\r\n");
-    EXPECT_FALSE(m->preso.ler()->has_value());
+    EXPECT_FALSE(m->ajustes->preso.has_value());
     EXPECT_TRUE(marca_popup({5, 0}).value());
     EXPECT_TRUE(teste::marca_na_bandeja({5, 0}).value());
 }

@@ -62,7 +62,7 @@ TEST_F(TelaCheia, HidesPausesAndComesBackWhereItWas) {
     EXPECT_FALSE(m->recolhido);
     EXPECT_EQ(j->no_topo, true);
     EXPECT_EQ(m->y, y);
-    EXPECT_LE(std::abs(m->x - x), m->vel + 1e-9); // the one frame run on the way back
+    EXPECT_LE(std::abs(m->x - x), m->ajustes->vel + 1e-9); // the one frame run on the way back
     teste::avancar(1000);
     EXPECT_GT(j->mover_chamadas, movidas + 20);
     EXPECT_GT(j->mostrar_chamadas, mostradas + 10); // 24 pictures a second again
@@ -134,7 +134,7 @@ TEST_F(TelaCheia, BehindStaysBehindAndPauses) {
     teste::avancar(2000);
     EXPECT_EQ(teste::janela()->mover_chamadas, movidas);
     // Brought to the front meanwhile: hidden at the next check.
-    m->mudar_camada("frente");
+    m->mudar_camada(Camada::frente);
     teste::avancar(1200);
     EXPECT_TRUE(teste::janela()->escondida);
     teste::definir_janela_ativa(std::nullopt);
