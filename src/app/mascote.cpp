@@ -24,17 +24,8 @@ std::uint64_t semente_do_sistema() {
 Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uint64_t> semente)
     : root(root_), cfg(cfg_), ajustes(cfg_), rng(semente ? *semente : semente_do_sistema()) {
     // Every setting was read into `ajustes` above: the language, the background mode, the lock.
-    // Pictures; a folder that exists but cannot be listed leaves the built-in ones.
-    ListaCompacta lista;
-    try {
-        lista = listar_compactas(pasta_base() / PASTA_IMAGENS, texto_de(ajustes->modo_fundo));
-    } catch (...) {
-        lista = compactas_embutidas();
-    }
-    originais = std::make_shared<const std::vector<ImagemCompacta>>(std::move(lista.originais));
-    nomes = std::move(lista.nomes);
+    _ler_imagens();
 
-    i_img = 0;
     pausado = false;
     arrastando = false;
     std::uniform_int_distribution<int> moeda(0, 1);

@@ -13,22 +13,12 @@
 #include "app/config.h"
 #include "controls/menu.h"
 #include "desktop/retangulo.h"
-#include "images/compacta.h"
-#include "images/imagem.h"
-#include "images/sprites.h"
+#include "images/figuras.h"
 #include "platform/platform.h"
 
 namespace zelvik {
 
 inline constexpr int MANTER_ATRAS_MS = 1200;
-
-// A sprite pair: the sprite as drawn (facing +1) and, once made, its mirror (facing -1).
-struct ParSprite {
-    std::shared_ptr<const plataforma::Sprite> direita;
-    std::shared_ptr<const plataforma::Sprite> esquerda;
-};
-
-struct ObraSprites; // a sprite set being built off the UI thread (images/sprites_mascote.cpp)
 
 // The mascot: all run-time state, and the one class with behaviour. Each subsystem's .cpp
 // defines the operations that belong to it. Fields belong to the UI thread; the settings live in
@@ -52,10 +42,8 @@ class Mascote {
     Ajustes ajustes;
     // Where each action of a tray menu lands; reset when the mascot goes (UI thread only).
     const std::shared_ptr<Mascote*> alvo_bandeja = std::make_shared<Mascote*>(this);
-    // Full size, kept compact; shared with a rebuild in flight, replaced whole.
-    std::shared_ptr<const std::vector<ImagemCompacta>> originais;
-    std::vector<std::string> nomes;
-    int i_img = 0;
+    // The pictures, their sprites and the rebuild in flight (images/figuras.h).
+    Figuras figuras;
     bool pausado = false;
     bool arrastando = false;
     int direcao = 1;
@@ -63,15 +51,7 @@ class Mascote {
     double ang = 0;
     double folga = 0;
     int vx = 0, vy = 0, vw = 0, vh = 0;
-    std::vector<ImagemCompacta> base; // scaled, for mirrors made later
-    std::vector<ParSprite> img;
-    int larg = 0, alt = 0;           // the sprite on show
-    ChaveSprites chave_sprites;      // what `img` was built for
-    std::uint64_t geracao_lista = 0; // counts the picture lists read
-    // The rebuild in flight (null when none) and what arrived meanwhile, merged into one.
-    std::shared_ptr<ObraSprites> obra;
-    bool pedido_pendente = false;
-    bool recarga_pendente = false;
+    int larg = 0, alt = 0; // the sprite on show
     double x = 0, y = 0;
     bool tem_posicao = false; // x, y unset until the initial placement
     std::shared_ptr<const Menu> menu;
@@ -92,6 +72,8 @@ class Mascote {
     Retangulo _limites_em(double px, double py);
     // The same with the "monitor" setting already read.
     Retangulo _limites_em(double px, double py, ModoMonitor monitor);
+    // The picture list read at start-up: the folder's, else the built-in pictures.
+    void _ler_imagens();
     int _altura_alvo();
     void _montar_imagens();
     // Asks for the sprite set to be rebuilt (and the folder read again when `recarregar`) off

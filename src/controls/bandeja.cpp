@@ -27,7 +27,7 @@ void Mascote::_no_tk(Comando c) {
 std::shared_ptr<const Menu> Mascote::_menu_bandeja() {
     OpcoesMenu op;
     op.t = [this](std::string_view k) { return t(k); };
-    op.nomes = &nomes;
+    op.nomes = &figuras.nomes;
     op.contagem = false;
     // Runs on the tray thread: post only. The mirroring item toggles. The closures that the
     // tray keeps hold shared blocks only, never `this`: the tray thread may outlive the mascot.

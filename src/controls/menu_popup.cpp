@@ -8,7 +8,7 @@ void Mascote::_menu() {
 
     OpcoesMenu op;
     op.t = [this](std::string_view k) { return t(k); };
-    op.nomes = &nomes;
+    op.nomes = &figuras.nomes;
     op.contagem = true;
     // A check item hands on the opposite of its own mark. After the action, the group's marks
     // take the value now in force: the pop-up's marks follow its own choices and its rebuilds.

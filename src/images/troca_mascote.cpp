@@ -19,22 +19,22 @@ void Mascote::tick() {
 }
 
 void Mascote::proxima_imagem() {
-    const int n = static_cast<int>(img.size());
+    const int n = static_cast<int>(figuras.img.size());
     if (n < 2) return;
-    i_img = indice_seguinte(i_img, n, +1, ajustes->ordem == Ordem::aleatoria, rng);
+    figuras.i_img = indice_seguinte(figuras.i_img, n, +1, ajustes->ordem == Ordem::aleatoria, rng);
     _mostrar();
 }
 
 void Mascote::imagem_anterior() {
-    const int n = static_cast<int>(img.size());
+    const int n = static_cast<int>(figuras.img.size());
     if (n < 2) return;
-    i_img = indice_seguinte(i_img, n, -1, ajustes->ordem == Ordem::aleatoria, rng);
+    figuras.i_img = indice_seguinte(figuras.i_img, n, -1, ajustes->ordem == Ordem::aleatoria, rng);
     _mostrar();
 }
 
 void Mascote::escolher_imagem(int i) {
-    if (i < 0 || i >= static_cast<int>(img.size())) return;
-    i_img = i;
+    if (i < 0 || i >= static_cast<int>(figuras.img.size())) return;
+    figuras.i_img = i;
     _mostrar();
 }
 

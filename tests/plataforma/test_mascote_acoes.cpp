@@ -345,7 +345,7 @@ const std::vector<Caso> CASOS = {
      false,
      [](Mascote& m) {
          EXPECT_EQ(texto_de(m.ajustes->ordem), "aleatoria");
-         EXPECT_EQ(m.i_img, 0);
+         EXPECT_EQ(m.figuras.i_img, 0);
          EXPECT_EQ(visto().quadro, 0);
      }},
     {"ordem_sequencial",
@@ -537,7 +537,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 1);
+         EXPECT_EQ(m.figuras.i_img, 1);
          EXPECT_EQ(visto().quadro, 1);
      }},
     {"anterior",
@@ -551,7 +551,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 2);
+         EXPECT_EQ(m.figuras.i_img, 2);
          EXPECT_EQ(visto().quadro, 2);
      }},
     {"escolher_terceira",
@@ -565,7 +565,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 2);
+         EXPECT_EQ(m.figuras.i_img, 2);
          EXPECT_EQ(visto().quadro, 2);
      }},
     {"escolher_segunda",
@@ -579,7 +579,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 1);
+         EXPECT_EQ(m.figuras.i_img, 1);
          EXPECT_EQ(visto().quadro, 1);
          EXPECT_EQ(visto().larg, largura_escalada(150, 200, alvo(18.5)));
      }},
@@ -612,7 +612,7 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
     imagens();
     ini("idioma = en\r\nremover_fundo = nao\r\n" + c.ini);
     comecar();
-    ASSERT_EQ(m->nomes.size(), 3u);
+    ASSERT_EQ(m->figuras.nomes.size(), 3u);
     ASSERT_FALSE(teste::bandejas().empty());
 
     if (c.grupo) { // the marks before, both menus agreeing with the state

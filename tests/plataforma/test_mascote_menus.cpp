@@ -174,7 +174,7 @@ TEST_F(Menus, MaisDeQuarentaImagensNosDoisMenus) {
     // Next still reaches the 41st.
     for (int k = 0; k < 40; ++k)
         ASSERT_TRUE(escolher_bandeja({3, 4}));
-    EXPECT_EQ(m->i_img, 40);
+    EXPECT_EQ(m->figuras.i_img, 40);
 }
 
 TEST_F(Menus, RecarregarTrocaAsListasDosDoisMenus) {
@@ -187,7 +187,7 @@ TEST_F(Menus, RecarregarTrocaAsListasDosDoisMenus) {
                       png_teste::codificar(quadro(QUADROS[2])));
     const auto trocas = trocas_bandeja();
     ASSERT_TRUE(escolher_bandeja({3, 7}));
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_EQ(visto().quadro, 0);
     EXPECT_EQ(trocas_bandeja(), trocas + 1);
     ASSERT_EQ(teste::item(*m->menu, {3, 5})->filhos.size(), 3u);
@@ -203,7 +203,7 @@ TEST_F(Menus, RecarregarTrocaAsListasDosDoisMenus) {
     fs::remove_all(pasta / PASTA_IMAGENS);
     fs::create_directories(pasta / PASTA_IMAGENS);
     ASSERT_TRUE(escolher_popup({3, 7}));
-    EXPECT_EQ(m->nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
+    EXPECT_EQ(m->figuras.nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
     EXPECT_EQ(teste::item(*m->menu, {3, 5, 0})->texto, "Zelvik 1");
     EXPECT_EQ(visto().quadro, -1);
     EXPECT_FALSE(teste::escolher(m->menu, {3, 5, 2})); // the menu has only the two
@@ -281,7 +281,7 @@ TEST_F(Menus, SairComPostagensETimersPendentes) {
     EXPECT_EQ(teste::timers_pendentes(), 0u) << "a timer re-armed after sair";
     EXPECT_DOUBLE_EQ(m->ajustes->pct, pct);
     EXPECT_EQ(texto_de(m->ajustes->movimento), "horizontal");
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_EQ(teste::gravacoes().size(), n);
     EXPECT_EQ(bytes_ini(), bytes);
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
@@ -327,8 +327,8 @@ TEST_F(Menus, RecarregarQueFalhaNaoMudaNada) {
     const int mostrar = teste::janela()->mostrar_chamadas;
     const auto n = teste::gravacoes().size();
     ASSERT_TRUE(escolher_bandeja({3, 7}));
-    EXPECT_EQ(m->i_img, 2);
-    EXPECT_EQ(m->nomes, (std::vector<std::string>{"01", "02", "03"}));
+    EXPECT_EQ(m->figuras.i_img, 2);
+    EXPECT_EQ(m->figuras.nomes, (std::vector<std::string>{"01", "02", "03"}));
     EXPECT_EQ(m->menu, menu);
     EXPECT_EQ(trocas_bandeja(), trocas);
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
@@ -342,9 +342,9 @@ TEST_F(Menus, PastaIlegivelNoInicioDaAsEmbutidas) {
     if (ec) GTEST_SKIP() << "no symbolic links here";
     ini("idioma = en\r\n");
     comecar();
-    EXPECT_EQ(m->nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
-    EXPECT_EQ(m->originais->at(0).larg, 368);
-    EXPECT_EQ(m->originais->at(0).alt, 420);
+    EXPECT_EQ(m->figuras.nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
+    EXPECT_EQ(m->figuras.originais->at(0).larg, 368);
+    EXPECT_EQ(m->figuras.originais->at(0).alt, 420);
     EXPECT_TRUE(teste::janela()->mostrada);
 }
 

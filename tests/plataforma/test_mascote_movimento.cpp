@@ -29,10 +29,10 @@ class Troca : public MascoteTeste {
     // Indices shown at each switch over `ms` milliseconds, stepped by 1 ms.
     std::vector<int> indices_em(int ms) {
         std::vector<int> r;
-        int ultimo = m->i_img;
+        int ultimo = m->figuras.i_img;
         for (int k = 0; k < ms; ++k) {
             teste::avancar(1);
-            if (m->i_img != ultimo) r.push_back(ultimo = m->i_img);
+            if (m->figuras.i_img != ultimo) r.push_back(ultimo = m->figuras.i_img);
         }
         return r;
     }
@@ -40,16 +40,16 @@ class Troca : public MascoteTeste {
 
 TEST_F(Troca, TimerSequencialComAtrasoDoIntervalo) {
     comecar_com("intervalo_min = 0.5\r\n");
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     teste::avancar(29999);
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     teste::avancar(1);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     EXPECT_EQ(visto().quadro, 1);
     teste::avancar(30000);
     EXPECT_EQ(visto().quadro, 2);
     teste::avancar(30000);
-    EXPECT_EQ(m->i_img, 0); // after the last, the first
+    EXPECT_EQ(m->figuras.i_img, 0); // after the last, the first
     EXPECT_EQ(visto().quadro, 0);
 }
 
@@ -70,7 +70,7 @@ TEST_F(Troca, AtrasosDoTimerPorIntervalo) {
         EXPECT_EQ(a.size(), 3u);
         const bool troca = std::string(c.texto) != "0";
         teste::avancar(static_cast<int>(c.atraso));
-        EXPECT_EQ(m->i_img, troca ? 1 : 0);
+        EXPECT_EQ(m->figuras.i_img, troca ? 1 : 0);
         // Re-armed with the same delay.
         const auto b = teste::atrasos_pendentes();
         EXPECT_NE(std::find(b.begin(), b.end(), c.atraso), b.end());
@@ -83,7 +83,7 @@ TEST_F(Troca, NovoIntervaloSoDepoisDoAtrasoPendente) {
     EXPECT_TRUE(indices_em(1800000 - 1).empty());
     // Then 24 switches a second (41 ms apart).
     teste::avancar(1);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     const auto v = indices_em(41 * 24);
     EXPECT_EQ(v.size(), 24u);
     EXPECT_EQ(v.front(), 2);
@@ -94,9 +94,9 @@ TEST_F(Troca, DesligadoNaoTroca) {
     comecar_com("intervalo_min = 0.5\r\n");
     ASSERT_TRUE(escolher_bandeja({3, 0, 0}));
     teste::avancar(30000); // the pending 30-second delay runs out without a switch
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     teste::avancar(300000);
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
 }
 
 TEST_F(Troca, AleatoriaComDuasAlternaEComTresNuncaRepete) {
@@ -106,10 +106,10 @@ TEST_F(Troca, AleatoriaComDuasAlternaEComTresNuncaRepete) {
     for (std::size_t k = 0; k < v.size(); ++k)
         EXPECT_EQ(v[k], k % 2 == 0 ? 1 : 0);
     for (int k = 0; k < 6; ++k) {
-        const int antes = m->i_img;
+        const int antes = m->figuras.i_img;
         ASSERT_TRUE(escolher_popup({3, 3})); // previous also draws another one at random
-        EXPECT_EQ(m->i_img, 1 - antes);
-        EXPECT_EQ(visto().quadro, m->i_img);
+        EXPECT_EQ(m->figuras.i_img, 1 - antes);
+        EXPECT_EQ(visto().quadro, m->figuras.i_img);
     }
 
     TearDown();
@@ -137,7 +137,7 @@ TEST_F(Troca, ProximaAnteriorEscolherDaBandeja) {
     for (const auto& [item, indice] : passos) {
         const int mostrar = teste::janela()->mostrar_chamadas;
         ASSERT_TRUE(escolher_bandeja(item));
-        EXPECT_EQ(m->i_img, indice);
+        EXPECT_EQ(m->figuras.i_img, indice);
         EXPECT_EQ(visto().quadro, indice);
         EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar + 1); // shown once, also unchanged
     }
@@ -145,7 +145,7 @@ TEST_F(Troca, ProximaAnteriorEscolherDaBandeja) {
     const int mostrar = teste::janela()->mostrar_chamadas;
     for (int i : {-1, 3, 40}) {
         m->executar({Acao::escolher, "", 0, i});
-        EXPECT_EQ(m->i_img, 2);
+        EXPECT_EQ(m->figuras.i_img, 2);
     }
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
 }
@@ -156,7 +156,7 @@ TEST_F(Troca, UmaImagemNadaMudaNemRedesenha) {
     ASSERT_TRUE(escolher_popup({3, 4}));
     ASSERT_TRUE(escolher_popup({3, 3}));
     teste::avancar(1000);
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
 }
 
@@ -165,17 +165,17 @@ TEST_F(Troca, PausadoTrocaArrastandoNao) {
     ASSERT_TRUE(escolher_popup({9}));
     const int x = teste::janela()->x;
     teste::avancar(30000);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     EXPECT_EQ(teste::janela()->x, x);
     // A switch that falls due during a drag is skipped, and not made up at the drop.
     teste::pressionar(5, 5);
     teste::avancar(30000);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     teste::soltar();
     teste::avancar(29999);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     teste::avancar(1);
-    EXPECT_EQ(m->i_img, 2);
+    EXPECT_EQ(m->figuras.i_img, 2);
     // Resumed: it walks again.
     ASSERT_TRUE(escolher_popup({9}));
     teste::avancar(330);

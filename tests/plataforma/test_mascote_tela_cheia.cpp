@@ -49,12 +49,12 @@ TEST_F(TelaCheia, HidesPausesAndComesBackWhereItWas) {
     teste::avancar(100);
     EXPECT_EQ(teste::atrasos_pendentes().size(), 1u);
     const double x = m->x, y = m->y;
-    const int i = m->i_img;
+    const int i = m->figuras.i_img;
     const int movidas = j->mover_chamadas, mostradas = j->mostrar_chamadas;
     teste::avancar(10000);
     EXPECT_EQ(j->mover_chamadas, movidas);
     EXPECT_EQ(j->mostrar_chamadas, mostradas);
-    EXPECT_EQ(m->i_img, i);
+    EXPECT_EQ(m->figuras.i_img, i);
     EXPECT_EQ(teste::atrasos_pendentes(), (std::vector<long long>{1200 - teste::agora() % 1200}));
     // The window leaves full screen: back, in its layer, walking on from where it was.
     teste::definir_janela_ativa(JanelaAtiva{{100, 100, 900, 700}, false, true, false});
