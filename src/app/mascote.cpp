@@ -1,7 +1,5 @@
 #include "app/mascote.h"
 
-#include <numbers>
-
 #include "app/constantes.h"
 #include "app/idiomas.h"
 #include "app/programa.h"
@@ -26,13 +24,7 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     // Every setting was read into `ajustes` above: the language, the background mode, the lock.
     _ler_imagens();
 
-    pausado = false;
-    arrastando = false;
-    std::uniform_int_distribution<int> moeda(0, 1);
-    direcao = moeda(rng) ? +1 : -1;
-    dir_v = moeda(rng) ? +1 : -1;
-    ang = std::uniform_real_distribution<double>(0.0, 2 * std::numbers::pi)(rng);
-    folga = 0.0;
+    _sortear_rumos();
 
     const TelaVirtual v = area_virtual();
     vx = v.vx;
@@ -47,7 +39,7 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     // so that the mascot never starts below a shorter monitor, where nothing shows it.
     const Retangulo lim = _limites();
     auto lim_em = [this](double px) { return _limites_em(px, vy + vh / 2.0); };
-    EstadoMovimento e{0, 0, direcao, dir_v, ang};
+    EstadoMovimento e{0, 0, andar.direcao, andar.dir_v, andar.ang};
     e = posicao_inicial(e, ajustes->movimento, lim, lim_em, larg, alt, rng);
     x = e.x;
     y = e.y;

@@ -11,6 +11,7 @@
 
 #include "app/ajustes.h"
 #include "app/config.h"
+#include "behaviour/andar.h"
 #include "controls/menu.h"
 #include "desktop/retangulo.h"
 #include "images/figuras.h"
@@ -44,18 +45,13 @@ class Mascote {
     const std::shared_ptr<Mascote*> alvo_bandeja = std::make_shared<Mascote*>(this);
     // The pictures, their sprites and the rebuild in flight (images/figuras.h).
     Figuras figuras;
-    bool pausado = false;
-    bool arrastando = false;
-    int direcao = 1;
-    int dir_v = 1;
-    double ang = 0;
-    double folga = 0;
+    // The headings, the drop gap, the pause and the drag (behaviour/andar.h).
+    Andar andar;
     int vx = 0, vy = 0, vw = 0, vh = 0;
     int larg = 0, alt = 0; // the sprite on show
     double x = 0, y = 0;
     bool tem_posicao = false; // x, y unset until the initial placement
     std::shared_ptr<const Menu> menu;
-    int _dx = 0, _dy = 0;
     std::mt19937_64 rng;
     // Out of the way of a full-screen window (tela_cheia_mascote.cpp): on its monitor, paused
     // (hidden in front); the other monitors that show one, kept off in the bounds.
@@ -130,6 +126,8 @@ class Mascote {
     void puxa(const plataforma::EventoPonteiro& e);
     void solta(const plataforma::EventoPonteiro& e);
     void abre_menu(const plataforma::EventoPonteiro& e);
+    // The headings drawn at start-up: direcao, then dir_v, then ang.
+    void _sortear_rumos();
     void _virar(int nova);
     void loop();
     // Asks the platform for the active window and steps aside, or comes back.

@@ -94,10 +94,6 @@ void Mascote::recarregar() {
     _pedir_imagens(true);
 }
 
-void Mascote::alternar_pausa() {
-    pausado = !pausado;
-}
-
 void Mascote::sobre() {
     plataforma::mensagem_info(root, APP, texto_sobre(ajustes->idi));
 }

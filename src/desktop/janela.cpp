@@ -62,7 +62,7 @@ void Mascote::aplicar_camada() {
 void Mascote::_manter_atras() {
     if (encerrando) return;
     _conferir_tela_cheia(); // Win32 asks the shell here; X11 answers from its events
-    if (!arrastando && !escondida)
+    if (!andar.arrastando && !escondida)
         plataforma::manter_camada(root, ajustes->camada == Camada::atras);
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }

@@ -232,7 +232,7 @@ void Mascote::_garantir_espelho(int i) {
 const plataforma::Sprite& Mascote::_atual() {
     const int n = static_cast<int>(figuras.img.size());
     const int i = ((figuras.i_img % n) + n) % n;
-    if (ajustes->espelhar && direcao == -1) {
+    if (ajustes->espelhar && andar.direcao == -1) {
         _garantir_espelho(i);
         if (figuras.img[i].esquerda) return *figuras.img[i].esquerda;
     }

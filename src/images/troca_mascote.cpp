@@ -14,7 +14,7 @@ void Mascote::tick() {
         troca_parada = true;
         return;
     }
-    if (ajustes->intervalo > 0 && !arrastando) proxima_imagem();
+    if (ajustes->intervalo > 0 && !andar.arrastando) proxima_imagem();
     _agendar_troca();
 }
 

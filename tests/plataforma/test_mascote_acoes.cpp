@@ -373,7 +373,7 @@ const std::vector<Caso> CASOS = {
      [](Mascote& m) {
          EXPECT_TRUE(m.ajustes->espelhar);
          EXPECT_EQ(visto().quadro, 0);
-         EXPECT_EQ(visto().espelhado, m.direcao == -1);
+         EXPECT_EQ(visto().espelhado, m.andar.direcao == -1);
      }},
     {"espelho_desliga",
      "espelhamento = sim\r\n",
@@ -491,7 +491,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_TRUE(m.pausado);
+         EXPECT_TRUE(m.andar.pausado);
          const int x = teste::janela()->x;
          teste::avancar(1000);
          EXPECT_EQ(teste::janela()->x, x);

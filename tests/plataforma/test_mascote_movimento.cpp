@@ -203,7 +203,7 @@ TEST_F(Movimento, HorizontalAndaViraNasBordasEEspelha) {
     const int chao = 1040 - alt;
     EXPECT_EQ(teste::janela()->y, chao); // placed on the floor
     levar_para(900, chao);
-    int xmin = 1 << 30, xmax = -(1 << 30), viradas = 0, dir = m->direcao;
+    int xmin = 1 << 30, xmax = -(1 << 30), viradas = 0, dir = m->andar.direcao;
     for (int f = 0; f < 400; ++f) {
         const int x0 = teste::janela()->x;
         teste::avancar(33);
@@ -211,13 +211,13 @@ TEST_F(Movimento, HorizontalAndaViraNasBordasEEspelha) {
         xmin = std::min(xmin, x1);
         xmax = std::max(xmax, x1);
         EXPECT_EQ(teste::janela()->y, chao);
-        if (m->direcao != dir) ++viradas, dir = m->direcao;
+        if (m->andar.direcao != dir) ++viradas, dir = m->andar.direcao;
         // Moves by the speed, except where it snaps at an edge.
         if (x1 != 0 && x1 != 1920 - larg) {
             EXPECT_EQ(std::abs(x1 - x0), 12) << f;
         }
         // The picture faces the heading.
-        EXPECT_EQ(visto().espelhado, m->direcao == -1) << f;
+        EXPECT_EQ(visto().espelhado, m->andar.direcao == -1) << f;
         EXPECT_EQ(visto().quadro, 0);
     }
     EXPECT_EQ(xmin, 0);
@@ -230,7 +230,7 @@ TEST_F(Movimento, SemEspelhoAImagemNaoVira) {
     bool esquerda = false;
     for (int f = 0; f < 400; ++f) {
         teste::avancar(33);
-        esquerda |= m->direcao == -1;
+        esquerda |= m->andar.direcao == -1;
         EXPECT_FALSE(visto().espelhado);
     }
     EXPECT_TRUE(esquerda);
@@ -240,7 +240,7 @@ TEST_F(Movimento, VelocidadeFracionariaAcumula) {
     comecar_com("velocidade = 0.3\r\nmovimento = horizontal\r\n");
     levar_para(900, 500);
     const double x0 = m->x;
-    const int d = m->direcao;
+    const int d = m->andar.direcao;
     teste::avancar(33 * 10);
     EXPECT_NEAR(m->x, x0 + 3.0 * d, 1e-9);
     EXPECT_EQ(teste::janela()->x, truncar(m->x));
@@ -260,7 +260,7 @@ TEST_F(Movimento, ArrastarSegueOPonteiroESoltarGuardaAFolga) {
     comecar_com("movimento = horizontal\r\n");
     const int alt = m->alt;
     teste::pressionar(30, 40);
-    EXPECT_TRUE(m->arrastando);
+    EXPECT_TRUE(m->andar.arrastando);
     teste::arrastar_para(700, 300);
     EXPECT_EQ(teste::janela()->x, 670);
     EXPECT_EQ(teste::janela()->y, 260);
@@ -272,15 +272,15 @@ TEST_F(Movimento, ArrastarSegueOPonteiroESoltarGuardaAFolga) {
     EXPECT_EQ(teste::janela()->x, -5030);
     teste::arrastar_para(700, 1040 - alt - 100 + 40);
     teste::soltar();
-    EXPECT_FALSE(m->arrastando);
-    EXPECT_DOUBLE_EQ(m->folga, 100.0);
+    EXPECT_FALSE(m->andar.arrastando);
+    EXPECT_DOUBLE_EQ(m->andar.folga, 100.0);
     teste::avancar(33);
     EXPECT_EQ(teste::janela()->y, 1040 - alt - 100); // walks 100 above the floor
     EXPECT_NE(teste::janela()->x, 670);
 
     // Dropped below the floor: back on it.
     levar_para(700, 1040 - alt + 50);
-    EXPECT_DOUBLE_EQ(m->folga, 0.0);
+    EXPECT_DOUBLE_EQ(m->andar.folga, 0.0);
     teste::avancar(33);
     EXPECT_EQ(teste::janela()->y, 1040 - alt);
 }
@@ -446,7 +446,7 @@ TEST_F(Movimento, SoltarNaDivisaMedeAFolgaNoCentro) {
     const int x = 1919 - larg / 4;
     ASSERT_GT(x + larg / 2.0, 1920.0);
     levar_para(x, 690 - alt - 100);
-    EXPECT_DOUBLE_EQ(m->folga, 100.0);
+    EXPECT_DOUBLE_EQ(m->andar.folga, 100.0);
     // The walk's floor is the corner's monitor's: 100 above that one.
     teste::avancar(33);
     EXPECT_EQ(teste::janela()->y, 1040 - alt - 100);

@@ -101,7 +101,7 @@ TEST_F(TelaCheia, FullScreenOnTheOtherMonitorKeepsItOff) {
     comecar();
     teste::avancar(100);
     m->x = 1000;
-    m->direcao = +1;
+    m->andar.direcao = +1;
     teste::definir_janela_ativa(cheia(DIR));
     EXPECT_FALSE(teste::janela()->escondida);
     EXPECT_FALSE(m->recolhido);
