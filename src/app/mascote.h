@@ -9,49 +9,21 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ajustes.h"
 #include "app/config.h"
-#include "app/publicado.h"
+#include "behaviour/andar.h"
 #include "controls/menu.h"
 #include "desktop/retangulo.h"
-#include "images/compacta.h"
-#include "images/imagem.h"
-#include "images/sprites.h"
+#include "images/figuras.h"
 #include "platform/platform.h"
 
 namespace zelvik {
 
-inline constexpr double TAM_MIN_PCT = 4.0;
-inline constexpr double TAM_MAX_PCT = 60.0;
-inline constexpr double PASSO_PCT = 2.0;
-inline constexpr double VEL_MIN = 0.3;
-inline constexpr double VEL_MAX = 12.0;
-inline constexpr double PASSO_VEL = 0.5;
 inline constexpr int MANTER_ATRAS_MS = 1200;
 
-// A sprite pair: the sprite as drawn (facing +1) and, once made, its mirror (facing -1).
-struct ParSprite {
-    std::shared_ptr<const plataforma::Sprite> direita;
-    std::shared_ptr<const plataforma::Sprite> esquerda;
-};
-
-// The fields that the tray's mark queries read, published whole (Publicado, atomics). They live
-// in a block of their own that the tray's menus share, so that a tray thread still running
-// after the mascot is gone reads live memory.
-struct ObraSprites; // a sprite set being built off the UI thread (images/sprites_mascote.cpp)
-
-struct Publicados {
-    Publicado<std::string> idi;
-    Publicado<std::optional<Retangulo>> preso;
-    Publicado<std::string> movimento;
-    std::atomic<bool> espelhar{false};
-    std::atomic<double> intervalo{0.0};
-    Publicado<std::string> ordem;
-    Publicado<std::string> camada;
-};
-
 // The mascot: all run-time state, and the one class with behaviour. Each subsystem's .cpp
-// defines the operations that belong to it. Fields belong to the UI thread, except the seven
-// that the tray's mark queries read, which live in `pub`.
+// defines the operations that belong to it. Fields belong to the UI thread; the settings live in
+// `ajustes`, whose published values are all that the tray thread reads.
 class Mascote {
   public:
     // `semente` fixes the random engine (tests); otherwise it is seeded from random_device.
@@ -67,47 +39,20 @@ class Mascote {
     bool encerrando = false;
     // The box that says changes cannot be kept has been shown (once a run).
     bool aviso_gravacao = false;
-    const std::shared_ptr<Publicados> pub = std::make_shared<Publicados>();
+    // Every setting, changed only through its operations (app/ajustes.h).
+    Ajustes ajustes;
     // Where each action of a tray menu lands; reset when the mascot goes (UI thread only).
     const std::shared_ptr<Mascote*> alvo_bandeja = std::make_shared<Mascote*>(this);
-    Publicado<std::string>& idi = pub->idi;
-    std::string modo_fundo;
-    // Full size, kept compact; shared with a rebuild in flight, replaced whole.
-    std::shared_ptr<const std::vector<ImagemCompacta>> originais;
-    std::vector<std::string> nomes;
-    int i_img = 0;
-    bool pausado = false;
-    bool arrastando = false;
-    int direcao = 1;
-    int dir_v = 1;
-    double ang = 0;
-    double folga = 0;
+    // The pictures, their sprites and the rebuild in flight (images/figuras.h).
+    Figuras figuras;
+    // The headings, the drop gap, the pause and the drag (behaviour/andar.h).
+    Andar andar;
     int vx = 0, vy = 0, vw = 0, vh = 0;
     std::vector<Monitor> telas_medidas; // the monitors vx..vh were measured with
-    Publicado<std::optional<Retangulo>>& preso = pub->preso;
-    double pct = 0;
-    Publicado<std::string>& movimento = pub->movimento;
-    std::atomic<bool>& espelhar = pub->espelhar;
-    std::atomic<double>& intervalo = pub->intervalo;
-    Publicado<std::string>& ordem = pub->ordem;
-    double vel = 0;
-    Publicado<std::string>& camada = pub->camada;
-    bool usar_bandeja = true;
-    std::vector<ImagemCompacta> base; // scaled, for mirrors made later
-    std::vector<ParSprite> img;
-    int larg = 0, alt = 0;           // the sprite on show
-    ChaveSprites chave_sprites;      // what `img` was built for
-    std::uint64_t geracao_lista = 0; // counts the picture lists read
-    // The rebuild in flight (null when none) and what arrived meanwhile, merged into one.
-    std::shared_ptr<ObraSprites> obra;
-    bool pedido_pendente = false;
-    bool recarga_pendente = false;
+    int larg = 0, alt = 0;              // the sprite on show
     double x = 0, y = 0;
     bool tem_posicao = false; // x, y unset until the initial placement
     std::shared_ptr<const Menu> menu;
-    std::string v_mov, v_int, v_ord, v_mon, v_cam, v_idi;
-    bool v_esp = false;
-    int _dx = 0, _dy = 0;
     std::mt19937_64 rng;
     // Out of the way of a full-screen window (tela_cheia_mascote.cpp): on its monitor, paused
     // (hidden in front); the other monitors that show one, kept off in the bounds.
@@ -126,7 +71,9 @@ class Mascote {
     // The bounds for a top-left corner at (px, py).
     Retangulo _limites_em(double px, double py);
     // The same with the "monitor" setting already read.
-    Retangulo _limites_em(double px, double py, std::string_view monitor);
+    Retangulo _limites_em(double px, double py, ModoMonitor monitor);
+    // The picture list read at start-up: the folder's, else the built-in pictures.
+    void _ler_imagens();
     int _altura_alvo();
     void _montar_imagens();
     // Asks for the sprite set to be rebuilt (and the folder read again when `recarregar`) off
@@ -145,20 +92,23 @@ class Mascote {
     std::uintptr_t _hwnd();
     void aplicar_camada();
     void _manter_atras();
-    // cfg.set, and the first failure of a run said once, after the action that met it.
-    void _gravar(std::string_view chave, std::string valor);
+    // What follows a change, decided here alone from what it set (controls/acoes.cpp): the
+    // sprites, the window, the layer, both menus, and the once-a-run box of a failed write.
+    void _seguir(const Mudou& m);
+    // The first failure of a run to write config.ini said once, after the action that met it.
+    void _gravar(bool gravado);
     void _avisar_gravacao();
-    void mudar_movimento(const std::string& valor);
+    void mudar_movimento(ModoMovimento valor);
     void mudar_tamanho(double d);
     void tamanho_padrao();
     void _reposicionar();
     void mudar_velocidade(double d);
     void velocidade_padrao();
     void mudar_intervalo(double valor);
-    void mudar_ordem(const std::string& valor);
+    void mudar_ordem(Ordem valor);
     void mudar_espelho(std::optional<bool> valor = {});
-    void mudar_monitor(const std::string& valor);
-    void mudar_camada(const std::string& valor);
+    void mudar_monitor(ModoMonitor valor);
+    void mudar_camada(Camada valor);
     void mudar_idioma(const std::string& valor);
     void escolher_imagem(int i);
     void proxima_imagem();
@@ -180,12 +130,15 @@ class Mascote {
     void puxa(const plataforma::EventoPonteiro& e);
     void solta(const plataforma::EventoPonteiro& e);
     void abre_menu(const plataforma::EventoPonteiro& e);
+    // The headings drawn at start-up: direcao, then dir_v, then ang.
+    void _sortear_rumos();
     void _virar(int nova);
     void loop();
     // Asks the platform for the active window and steps aside, or comes back.
     void _conferir_tela_cheia();
 
-    // Runs one menu command (either menu; the tray's arrive here through _no_tk).
+    // Runs one menu command (either menu; the tray's arrive here through _no_tk), as the table
+    // of actions says (controls/tabela_acoes.cpp).
     void executar(const Comando& c);
     // The reference point of the bounds and the target height.
     std::pair<double, double> _ponto_referencia() const;

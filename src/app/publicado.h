@@ -13,6 +13,7 @@ template <class T> class Publicado {
   public:
     Publicado() : v_(std::make_shared<const T>()) {}
     Publicado(T x) : v_(std::make_shared<const T>(std::move(x))) {}
+    explicit Publicado(std::shared_ptr<const T> p) : v_(std::move(p)) {}
     Publicado(const Publicado&) = delete;
     Publicado& operator=(const Publicado&) = delete;
 
@@ -23,6 +24,13 @@ template <class T> class Publicado {
             v_.swap(novo);
         }
         return *this; // `novo` now holds the old value, released here outside the lock
+    }
+    // Publishes a value already made (never changed afterwards) and shared with the writer.
+    void publicar(std::shared_ptr<const T> novo) {
+        {
+            std::lock_guard trava(m_);
+            v_.swap(novo);
+        }
     }
     std::shared_ptr<const T> ler() const {
         std::lock_guard trava(m_);

@@ -1,13 +1,28 @@
+#include <numbers>
+
 #include "app/mascote.h"
 #include "behaviour/movimento.h"
 #include "desktop/telas.h"
 
 namespace zelvik {
 
+void Mascote::_sortear_rumos() {
+    std::uniform_int_distribution<int> moeda(0, 1);
+    andar.direcao = moeda(rng) ? +1 : -1;
+    andar.dir_v = moeda(rng) ? +1 : -1;
+    andar.ang = std::uniform_real_distribution<double>(0.0, 2 * std::numbers::pi)(rng);
+    andar.folga = 0.0;
+}
+
+void Mascote::alternar_pausa() {
+    // Only the motion loop reads it: switching pictures goes on.
+    andar.pausado = !andar.pausado;
+}
+
 void Mascote::_virar(int nova) {
-    if (nova == direcao) return;
-    direcao = nova;
-    if (espelhar) _mostrar();
+    if (nova == andar.direcao) return;
+    andar.direcao = nova;
+    if (ajustes->espelhar) _mostrar();
 }
 
 void Mascote::loop() {
@@ -16,25 +31,24 @@ void Mascote::loop() {
         loop_parado = true;
         return;
     }
-    const auto modo = movimento.ler();
-    if (!pausado && !arrastando && *modo != "parado") {
-        // Read once a frame: nothing below changes the settings.
-        const std::string monitor = cfg.opcao("monitor", {"todos", "preso"});
+    // Nothing below changes the settings, so the reference lasts the frame.
+    const Valores& a = *ajustes;
+    if (!andar.pausado && !andar.arrastando && a.movimento != ModoMovimento::parado) {
         const auto [px, py] = _ponto_referencia();
-        const Retangulo lim = _limites_em(px, py, monitor);
-        EstadoMovimento e{x, y, direcao, dir_v, ang};
-        e = passo(e, *modo, vel, folga, lim, larg, alt, rng);
+        const Retangulo lim = _limites_em(px, py, a.monitor);
+        EstadoMovimento e{x, y, andar.direcao, andar.dir_v, andar.ang};
+        e = passo(e, a.movimento, a.vel, andar.folga, lim, larg, alt, rng);
         // The floor where the corner has arrived, should the step have crossed onto a monitor
         // of another height.
-        if (e.x != x && !preso.ler()->has_value()) {
-            const Retangulo depois = _limites_em(e.x, e.y, monitor);
-            if (depois != lim) e = assentar(e, *modo, folga, depois, alt);
+        if (e.x != x && !a.preso) {
+            const Retangulo depois = _limites_em(e.x, e.y, a.monitor);
+            if (depois != lim) e = assentar(e, a.movimento, andar.folga, depois, alt);
         }
         x = e.x;
         y = e.y;
-        dir_v = e.dir_v;
-        ang = e.ang;
-        const bool mostrou = e.direcao != direcao && espelhar;
+        andar.dir_v = e.dir_v;
+        andar.ang = e.ang;
+        const bool mostrou = e.direcao != andar.direcao && a.espelhar;
         _virar(e.direcao);
         if (!mostrou) plataforma::mover(root, truncar(x), truncar(y));
     }

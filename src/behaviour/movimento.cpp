@@ -62,45 +62,45 @@ void aleatorio(EstadoMovimento& e, double vel, double l, double t, double xmax, 
 
 } // namespace
 
-EstadoMovimento passo(EstadoMovimento e, std::string_view modo, double vel, double folga,
+EstadoMovimento passo(EstadoMovimento e, ModoMovimento modo, double vel, double folga,
                       const Retangulo& lim, int larg, int alt, std::mt19937_64& rng) {
     const double l = lim.esq, t = lim.cima;
     const double xmax = static_cast<double>(lim.dir) - larg;
     const double ymax = static_cast<double>(lim.baixo) - alt;
-    if (modo == "horizontal")
+    if (modo == ModoMovimento::horizontal)
         horizontal(e, vel, folga, l, t, xmax, ymax);
-    else if (modo == "vertical")
+    else if (modo == ModoMovimento::vertical)
         vertical(e, vel, t, ymax);
     else
         aleatorio(e, vel, l, t, xmax, ymax, rng);
     return e;
 }
 
-EstadoMovimento assentar(EstadoMovimento e, std::string_view modo, double folga,
-                         const Retangulo& lim, int alt) {
+EstadoMovimento assentar(EstadoMovimento e, ModoMovimento modo, double folga, const Retangulo& lim,
+                         int alt) {
     const double t = lim.cima;
     const double ymax = static_cast<double>(lim.baixo) - alt;
-    if (modo == "horizontal")
+    if (modo == ModoMovimento::horizontal)
         e.y = ymax < t ? t : std::min(std::max(ymax - folga, t), ymax);
-    else if (modo != "vertical" && e.y > ymax)
+    else if (modo != ModoMovimento::vertical && e.y > ymax)
         e.y = std::max(ymax, t);
     return e;
 }
 
-EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
+EstadoMovimento posicao_inicial(EstadoMovimento e, ModoMovimento modo, const Retangulo& lim,
                                 int larg, int alt, std::mt19937_64& rng) {
     const auto chao = [&lim](double) { return lim; };
     return posicao_inicial(e, modo, lim, chao, larg, alt, rng);
 }
 
-EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim_x,
+EstadoMovimento posicao_inicial(EstadoMovimento e, ModoMovimento modo, const Retangulo& lim_x,
                                 const std::function<Retangulo(double)>& lim_em, int larg, int alt,
                                 std::mt19937_64& rng) {
     // In 64 bits: a lock read from the file may hold edges near the int limits.
     const int xmax = static_cast<int>(std::max<long long>(lim_x.esq, 0LL + lim_x.dir - larg));
     e.x = std::uniform_int_distribution<int>(lim_x.esq, xmax)(rng);
     const Retangulo lim = lim_em(e.x);
-    if (modo == "vertical") {
+    if (modo == ModoMovimento::vertical) {
         const int ymax = static_cast<int>(std::max<long long>(lim.cima, 0LL + lim.baixo - alt));
         e.y = std::uniform_int_distribution<int>(lim.cima, ymax)(rng);
     } else {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/modos.h"
+#include "desktop/retangulo.h"
 #include <functional>
 #include <random>
-#include <string_view>
-
-#include "desktop/retangulo.h"
 
 namespace zelvik {
 
@@ -20,23 +19,23 @@ struct EstadoMovimento {
     double ang = 0;  // random-mode heading, radians
 };
 
-// One frame of a moving mode ("horizontal", "vertical", anything else is random) within the
+// One frame of a moving mode (horizontal, vertical, anything else is random) within the
 // bounds `lim` for a mascot of larg x alt. The random draw comes from `rng`.
-EstadoMovimento passo(EstadoMovimento e, std::string_view modo, double vel, double folga,
+EstadoMovimento passo(EstadoMovimento e, ModoMovimento modo, double vel, double folga,
                       const Retangulo& lim, int larg, int alt, std::mt19937_64& rng);
 
 // After a step has carried the corner to where the bounds `lim` hold (another monitor's floor):
 // y settles there at once, on the floor rule when walking, pulled up onto the floor otherwise,
 // so that not even one frame stands below a shorter monitor.
-EstadoMovimento assentar(EstadoMovimento e, std::string_view modo, double folga,
-                         const Retangulo& lim, int alt);
+EstadoMovimento assentar(EstadoMovimento e, ModoMovimento modo, double folga, const Retangulo& lim,
+                         int alt);
 
 // Initial position in the bounds: random x on the floor (anywhere in the bounds in vertical mode).
-EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
+EstadoMovimento posicao_inicial(EstadoMovimento e, ModoMovimento modo, const Retangulo& lim,
                                 int larg, int alt, std::mt19937_64& rng);
 // The same with x drawn across `lim` and y within `lim_em(x)`: the bounds where the mascot
 // stands once it is at x, whose floor may differ from the one `lim` has.
-EstadoMovimento posicao_inicial(EstadoMovimento e, std::string_view modo, const Retangulo& lim,
+EstadoMovimento posicao_inicial(EstadoMovimento e, ModoMovimento modo, const Retangulo& lim,
                                 const std::function<Retangulo(double)>& lim_em, int larg, int alt,
                                 std::mt19937_64& rng);
 

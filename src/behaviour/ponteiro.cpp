@@ -15,24 +15,24 @@ void Mascote::_eventos() {
 }
 
 void Mascote::pega(const plataforma::EventoPonteiro& e) {
-    arrastando = true;
-    _dx = e.x;
-    _dy = e.y;
+    andar.arrastando = true;
+    andar._dx = e.x;
+    andar._dy = e.y;
 }
 
 void Mascote::puxa(const plataforma::EventoPonteiro&) {
-    if (!arrastando) return;
+    if (!andar.arrastando) return;
     const auto [px, py] = plataforma::posicao_ponteiro();
-    x = px - _dx;
-    y = py - _dy;
+    x = px - andar._dx;
+    y = py - andar._dy;
     plataforma::mover(root, truncar(x), truncar(y));
 }
 
 void Mascote::solta(const plataforma::EventoPonteiro&) {
-    if (!arrastando) return;
-    arrastando = false;
+    if (!andar.arrastando) return;
+    andar.arrastando = false;
     const int b = area_util(x + larg / 2.0, y + alt / 2.0).baixo;
-    folga = folga_apos_soltar(b, alt, y);
+    andar.folga = folga_apos_soltar(b, alt, y);
 }
 
 void Mascote::abre_menu(const plataforma::EventoPonteiro& e) {

@@ -1,17 +1,27 @@
-#include <algorithm>
-#include <cmath>
-
 #include "app/constantes.h"
 #include "app/idiomas.h"
 #include "app/mascote.h"
 #include "desktop/telas.h"
-#include "images/lista.h"
-#include "images/sprites.h"
 
 namespace zelvik {
 
-void Mascote::_gravar(std::string_view chave, std::string valor) {
-    if (cfg.set(chave, std::move(valor)) || aviso_gravacao) return;
+void Mascote::_seguir(const Mudou& m) {
+    _gravar(m.gravado);
+    const Mudanca o = m.o_que;
+    if (tem(o, Mudanca::tamanho)) _pedir_imagens();
+    if (tem(o, Mudanca::espelho)) {
+        _mostrar();
+        if (ajustes->espelhar) _pedir_imagens(); // the other mirrors, off the UI thread
+    }
+    if (tem(o, Mudanca::sprites)) _reposicionar(); // back inside the bounds, and shown
+    if (tem(o, Mudanca::camada)) aplicar_camada();
+    if (tem(o, Mudanca::idioma | Mudanca::lista)) _refazer_menu();
+    // The tray's menu is made afresh for every change a mark shows, and for new picture names.
+    if (tem(o, MARCADAS | Mudanca::lista)) _atualizar_bandeja();
+}
+
+void Mascote::_gravar(bool gravado) {
+    if (gravado || aviso_gravacao) return;
     aviso_gravacao = true;
     // Posted: the action finishes first (new size shown, menus rebuilt), then the box opens.
     plataforma::postar([alvo = alvo_bandeja] {
@@ -27,86 +37,55 @@ void Mascote::_avisar_gravacao() {
         pasta.assign(u8.begin(), u8.end());
     } catch (...) {
     }
-    plataforma::mensagem_info(root, APP, texto_com(*idi.ler(), "sem_gravar", pasta));
+    plataforma::mensagem_info(root, APP, texto_com(ajustes->idi, "sem_gravar", pasta));
 }
 
-void Mascote::mudar_movimento(const std::string& valor) {
-    movimento = valor;
-    _gravar("movimento", valor);
-    _atualizar_bandeja();
+void Mascote::mudar_movimento(ModoMovimento valor) {
+    _seguir(ajustes.mudar_movimento(valor));
 }
 
 void Mascote::mudar_tamanho(double d) {
-    pct = std::min(std::max(pct + d, TAM_MIN_PCT), TAM_MAX_PCT);
-    _gravar("tamanho_pct", formatar_fixo(pct, 1));
-    _pedir_imagens();
+    _seguir(ajustes.mudar_tamanho(d));
 }
 
 void Mascote::tamanho_padrao() {
-    const std::string texto(texto_padrao("tamanho_pct"));
-    pct = *ler_numero(texto);
-    _gravar("tamanho_pct", texto);
-    _pedir_imagens();
+    _seguir(ajustes.tamanho_padrao());
 }
 
 void Mascote::mudar_velocidade(double d) {
-    const double arredondada = std::round((vel + d) * 100.0) / 100.0;
-    vel = std::min(std::max(arredondada, VEL_MIN), VEL_MAX);
-    _gravar("velocidade", formatar_fixo(vel, 1));
+    _seguir(ajustes.mudar_velocidade(d));
 }
 
 void Mascote::velocidade_padrao() {
-    const std::string texto(texto_padrao("velocidade"));
-    vel = *ler_numero(texto);
-    _gravar("velocidade", texto);
+    _seguir(ajustes.velocidade_padrao());
 }
 
 void Mascote::mudar_intervalo(double valor) {
-    intervalo = valor;
-    _gravar("intervalo_min", formatar_fixo(valor, 6));
-    _atualizar_bandeja();
+    _seguir(ajustes.mudar_intervalo(valor));
 }
 
-void Mascote::mudar_ordem(const std::string& valor) {
-    ordem = valor;
-    _gravar("ordem", valor);
-    _atualizar_bandeja();
+void Mascote::mudar_ordem(Ordem valor) {
+    _seguir(ajustes.mudar_ordem(valor));
 }
 
 void Mascote::mudar_espelho(std::optional<bool> valor) {
-    espelhar = valor ? *valor : !espelhar;
-    _gravar("espelhamento", espelhar ? "sim" : "nao");
-    _mostrar();
-    if (espelhar) _pedir_imagens(); // the other mirrors, off the UI thread
-    _atualizar_bandeja();
+    _seguir(ajustes.mudar_espelho(valor));
 }
 
-void Mascote::mudar_monitor(const std::string& valor) {
-    if (valor == "preso") {
-        const Retangulo area = area_util(x + larg / 2.0, y + alt / 2.0);
-        preso = area;
-        _gravar("monitor", "preso");
-        _gravar("monitor_id", escrever_monitor_id(area));
-    } else {
-        preso = std::nullopt;
-        _gravar("monitor", "todos");
-        _gravar("monitor_id", "");
-    }
-    _atualizar_bandeja();
+void Mascote::mudar_monitor(ModoMonitor valor) {
+    // The work area under the mascot's centre. The mascot is not moved: the next moving frame
+    // walks within the new bounds.
+    std::optional<Retangulo> area;
+    if (valor == ModoMonitor::preso) area = area_util(x + larg / 2.0, y + alt / 2.0);
+    _seguir(ajustes.mudar_monitor(area));
 }
 
-void Mascote::mudar_camada(const std::string& valor) {
-    camada = valor;
-    _gravar("camada", valor);
-    aplicar_camada();
-    _atualizar_bandeja();
+void Mascote::mudar_camada(Camada valor) {
+    _seguir(ajustes.mudar_camada(valor));
 }
 
 void Mascote::mudar_idioma(const std::string& valor) {
-    idi = valor;
-    _gravar("idioma", valor);
-    _refazer_menu();
-    _atualizar_bandeja();
+    _seguir(ajustes.mudar_idioma(valor));
 }
 
 void Mascote::recarregar() {
@@ -115,12 +94,8 @@ void Mascote::recarregar() {
     _pedir_imagens(true);
 }
 
-void Mascote::alternar_pausa() {
-    pausado = !pausado;
-}
-
 void Mascote::sobre() {
-    plataforma::mensagem_info(root, APP, texto_sobre(*idi.ler()));
+    plataforma::mensagem_info(root, APP, texto_sobre(ajustes->idi));
 }
 
 } // namespace zelvik

@@ -1,8 +1,8 @@
-#include <cmath>
 #include <thread>
 
 #include "app/constantes.h"
 #include "app/mascote.h"
+#include "controls/tabela_acoes.h"
 #include "images/embutidas.h"
 
 namespace zelvik {
@@ -27,34 +27,19 @@ void Mascote::_no_tk(Comando c) {
 std::shared_ptr<const Menu> Mascote::_menu_bandeja() {
     OpcoesMenu op;
     op.t = [this](std::string_view k) { return t(k); };
-    op.nomes = &nomes;
+    op.nomes = &figuras.nomes;
     op.contagem = false;
     // Runs on the tray thread: post only. The mirroring item toggles. The closures that the
     // tray keeps hold shared blocks only, never `this`: the tray thread may outlive the mascot.
     op.acao = [alvo = alvo_bandeja](const Comando& c) -> std::function<void()> {
         return [alvo, c] { postar_acao(alvo, c); };
     };
-    // Mark queries may run on the tray thread: they read the published fields only.
-    op.marca = [p = pub](const Comando& c) -> std::function<bool()> {
-        switch (c.acao) {
-        case Acao::movimento:
-            return [p, v = c.valor] { return *p->movimento.ler() == v; };
-        case Acao::intervalo:
-            if (c.numero == 0) return [p] { return p->intervalo.load() == 0; };
-            return [p, m = c.numero] { return std::abs(p->intervalo.load() - m) < 1e-9; };
-        case Acao::ordem:
-            return [p, v = c.valor] { return *p->ordem.ler() == v; };
-        case Acao::monitor:
-            return [p, v = c.valor == "preso"] { return p->preso.ler()->has_value() == v; };
-        case Acao::camada:
-            return [p, v = c.valor] { return *p->camada.ler() == v; };
-        case Acao::idioma:
-            return [p, v = c.valor] { return *p->idi.ler() == v; };
-        case Acao::espelho:
-            return [p] { return p->espelhar.load(); };
-        default:
-            return {};
-        }
+    // Mark queries may run on the tray thread: they read the published values only, through
+    // the table's mark rule (plain data, no mascot).
+    op.marca = [p = ajustes.publicados()](const Comando& c) -> std::function<bool()> {
+        const auto marca = definicao(c.acao).marca;
+        if (!marca) return {};
+        return [p, c, marca] { return marca(*p->ler(), c, QualMenu::bandeja); };
     };
     return std::make_shared<const Menu>(montar_menu(op));
 }

@@ -5,6 +5,7 @@
 
 #include "app/config.h"
 #include "app/idiomas.h"
+#include "app/modos.h"
 #include "images/troca.h"
 
 namespace zelvik {
@@ -58,8 +59,8 @@ Menu montar_menu(const OpcoesMenu& op) {
     const auto& t = op.t;
 
     Menu movimento;
-    for (const char* v : {"horizontal", "vertical", "aleatorio", "parado"})
-        movimento.push_back(radio(op, t(v), {Acao::movimento, v}));
+    for (std::string_view v : TEXTOS_MOVIMENTO) // each mode's text is its label key too
+        movimento.push_back(radio(op, t(v), {Acao::movimento, std::string(v)}));
 
     Menu tamanho{comando(op, t("maior"), {Acao::maior}), comando(op, t("menor"), {Acao::menor}),
                  separador(), comando(op, t("tam_padrao"), {Acao::tamanho_padrao})};

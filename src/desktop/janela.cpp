@@ -13,13 +13,14 @@ Retangulo Mascote::_limites() {
 }
 
 Retangulo Mascote::_limites_em(double px, double py) {
-    return _limites_em(px, py, cfg.opcao("monitor", {"todos", "preso"}));
+    return _limites_em(px, py, ajustes->monitor);
 }
 
-Retangulo Mascote::_limites_em(double px, double py, std::string_view monitor) {
-    if (auto p = preso.ler(); *p) return **p;
+Retangulo Mascote::_limites_em(double px, double py, ModoMonitor monitor) {
+    if (const auto& p = ajustes->preso) return *p;
     _seguir_telas(); // the virtual screen of the monitors there are now
-    const Retangulo r = limites(std::nullopt, monitor, {vx, vy, vw, vh}, area_util(px, py));
+    const Retangulo r =
+        limites(std::nullopt, texto_de(monitor), {vx, vy, vw, vh}, area_util(px, py));
     if (bloqueados.empty()) return r; // full-screen monitors beside it
     return fora_dos_bloqueados(r, bloqueados, px + larg / 2.0, py + alt / 2.0);
 }
@@ -53,7 +54,7 @@ bool Mascote::_seguir_telas() {
     vh = v.vh;
     // A mascot left on no monitor (its own was removed) comes back inside the new bounds; one
     // being dragged, or out of the way of a full-screen window, is left where it is.
-    if (!tem_posicao || ms.empty() || arrastando || recolhido) return true;
+    if (!tem_posicao || ms.empty() || andar.arrastando || recolhido) return true;
     if (em_algum_monitor(ms, x + larg / 2.0, y + alt / 2.0)) return true;
     std::tie(x, y) = dentro_dos_limites(x, y, _limites(), larg, alt);
     plataforma::mover(root, truncar(x), truncar(y));
@@ -65,7 +66,7 @@ std::uintptr_t Mascote::_hwnd() {
 }
 
 void Mascote::aplicar_camada() {
-    const bool atras = *camada.ler() == "atras";
+    const bool atras = ajustes->camada == Camada::atras;
     plataforma::sempre_no_topo(root, !atras);
     if (!plataforma::WINDOWS) return;
     const std::uintptr_t h = _hwnd();
@@ -77,7 +78,8 @@ void Mascote::_manter_atras() {
     if (encerrando) return;
     _seguir_telas();        // also while standing, paused or out of the loop
     _conferir_tela_cheia(); // Win32 asks the shell here; X11 answers from its events
-    if (!arrastando && !escondida) plataforma::manter_camada(root, *camada.ler() == "atras");
+    if (!andar.arrastando && !escondida)
+        plataforma::manter_camada(root, ajustes->camada == Camada::atras);
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }
 

@@ -11,9 +11,9 @@ void Mascote::_conferir_tela_cheia() {
     Afastamento a = afastamento(cheios, ms, x + larg / 2.0, y + alt / 2.0);
     bloqueados = std::move(a.bloqueados);
     // A drag goes on where it is; the first check after the drop decides.
-    const bool recolher = arrastando ? recolhido : a.recolher;
+    const bool recolher = andar.arrastando ? recolhido : a.recolher;
     // Behind all windows the full-screen window covers it already; in front it leaves the screen.
-    const bool esconder = recolher && *camada.ler() != "atras";
+    const bool esconder = recolher && ajustes->camada != Camada::atras;
     if (esconder != escondida) {
         escondida = esconder;
         plataforma::recolher(root, esconder);

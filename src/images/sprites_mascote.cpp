@@ -108,54 +108,69 @@ void construir(ObraSprites& o) {
 
 } // namespace
 
+void Mascote::_ler_imagens() {
+    // A folder that exists but cannot be listed leaves the built-in pictures.
+    ListaCompacta lista;
+    try {
+        lista = listar_compactas(pasta_base() / PASTA_IMAGENS, texto_de(ajustes->modo_fundo));
+    } catch (...) {
+        lista = compactas_embutidas();
+    }
+    figuras.originais =
+        std::make_shared<const std::vector<ImagemCompacta>>(std::move(lista.originais));
+    figuras.nomes = std::move(lista.nomes);
+    figuras.i_img = 0;
+}
+
 int Mascote::_altura_alvo() {
     const auto [px, py] = _ponto_referencia();
-    return altura_alvo(area_util(px, py), pct, altura_maxima(*originais));
+    return altura_alvo(area_util(px, py), ajustes->pct, altura_maxima(*figuras.originais));
 }
 
 void Mascote::_montar_imagens() {
     const auto [px, py] = _ponto_referencia();
     const Retangulo area = area_util(px, py);
-    const ChaveSprites k{_altura_alvo(), largura_maxima(area), geracao_lista, espelhar};
+    const ChaveSprites k{_altura_alvo(), largura_maxima(area), figuras.geracao_lista,
+                         ajustes->espelhar};
     // Scaling and flattening are pure work, spread over the cores; the sprites are made here.
-    if (montar(*originais, k, false, nullptr, img, base)) {
-        chave_sprites = k;
-    } else if (img.empty()) {
-        img = conjunto_vazio(originais->size());
-        base.assign(img.size(), ImagemCompacta{});
-        chave_sprites = {};
+    if (montar(*figuras.originais, k, false, nullptr, figuras.img, figuras.base)) {
+        figuras.chave_sprites = k;
+    } else if (figuras.img.empty()) {
+        figuras.img = conjunto_vazio(figuras.originais->size());
+        figuras.base.assign(figuras.img.size(), ImagemCompacta{});
+        figuras.chave_sprites = {};
     }
     _medir();
 }
 
 void Mascote::_pedir_imagens(bool recarregar) {
-    pedido_pendente = true;
-    recarga_pendente = recarga_pendente || recarregar;
+    figuras.pedido_pendente = true;
+    figuras.recarga_pendente = figuras.recarga_pendente || recarregar;
     _iniciar_obra();
 }
 
 void Mascote::_iniciar_obra() {
-    if (obra || !pedido_pendente || encerrando) return;
+    if (figuras.obra || !figuras.pedido_pendente || encerrando) return;
     auto o = std::make_shared<ObraSprites>();
     const auto [px, py] = _ponto_referencia();
-    o->recarregar = recarga_pendente;
+    o->recarregar = figuras.recarga_pendente;
     o->area = area_util(px, py);
-    o->pct = pct;
-    o->espelho = espelhar;
-    o->lista = recarga_pendente ? geracao_lista + 1 : geracao_lista;
-    o->atual = chave_sprites;
-    o->originais = originais;
-    pedido_pendente = recarga_pendente = false;
+    o->pct = ajustes->pct;
+    o->espelho = ajustes->espelhar;
+    o->lista = figuras.recarga_pendente ? figuras.geracao_lista + 1 : figuras.geracao_lista;
+    o->atual = figuras.chave_sprites;
+    o->originais = figuras.originais;
+    figuras.pedido_pendente = figuras.recarga_pendente = false;
     if (!o->recarregar) {
         // What changes nothing (a size already at its limit) builds nothing.
-        const ChaveSprites k{altura_alvo(o->area, pct, altura_maxima(*originais)),
-                             largura_maxima(o->area), geracao_lista, o->espelho};
-        if (atende(chave_sprites, k)) return;
+        const ChaveSprites k{altura_alvo(o->area, o->pct, altura_maxima(*figuras.originais)),
+                             largura_maxima(o->area), figuras.geracao_lista, o->espelho};
+        if (atende(figuras.chave_sprites, k)) return;
     } else {
         o->pasta = pasta_base() / PASTA_IMAGENS;
-        o->modo_fundo = modo_fundo;
+        o->modo_fundo = texto_de(ajustes->modo_fundo);
     }
-    obra = o;
+    figuras.obra = o;
     const bool entregue = trabalho::em_fundo([o, alvo = alvo_bandeja] {
         construir(*o);
         plataforma::postar([o, alvo] {
@@ -169,37 +184,36 @@ void Mascote::_iniciar_obra() {
 }
 
 void Mascote::_receber_obra(const std::shared_ptr<ObraSprites>& o) {
-    if (o != obra || encerrando) return;
-    obra.reset();
+    if (o != figuras.obra || encerrando) return;
+    figuras.obra.reset();
     if (o->recarregada) {
-        originais = o->originais;
-        nomes = std::move(o->nomes);
-        geracao_lista = o->lista;
-        i_img = 0;
+        figuras.originais = o->originais;
+        figuras.nomes = std::move(o->nomes);
+        figuras.geracao_lista = o->lista;
+        figuras.i_img = 0;
     }
     if (o->montada) {
-        img = std::move(o->img);
-        base = std::move(o->base);
-        chave_sprites = o->chave;
+        figuras.img = std::move(o->img);
+        figuras.base = std::move(o->base);
+        figuras.chave_sprites = o->chave;
     } else if (o->recarregada) {
         // A new list whose sprites could not be made: nothing of the old set fits it.
-        img = conjunto_vazio(originais->size());
-        base.assign(img.size(), ImagemCompacta{});
-        chave_sprites = {};
+        figuras.img = conjunto_vazio(figuras.originais->size());
+        figuras.base.assign(figuras.img.size(), ImagemCompacta{});
+        figuras.chave_sprites = {};
     }
     o->originais.reset();
-    if (o->montada || o->recarregada) _reposicionar();
-    if (o->recarregada) {
-        _refazer_menu();
-        _atualizar_bandeja();
-    }
+    Mudou m;
+    if (o->montada || o->recarregada) m.o_que = Mudanca::sprites;
+    if (o->recarregada) m.o_que = m.o_que | Mudanca::lista;
+    _seguir(m);
     _iniciar_obra(); // what arrived meanwhile, merged
 }
 
 void Mascote::_cancelar_obra() {
-    if (obra) obra->cancelada = true;
-    obra.reset();
-    pedido_pendente = recarga_pendente = false;
+    if (figuras.obra) figuras.obra->cancelada = true;
+    figuras.obra.reset();
+    figuras.pedido_pendente = figuras.recarga_pendente = false;
 }
 
 void Mascote::_medir() {
@@ -209,19 +223,20 @@ void Mascote::_medir() {
 }
 
 void Mascote::_garantir_espelho(int i) {
-    auto& par = img[static_cast<std::size_t>(i)];
+    auto& par = figuras.img[static_cast<std::size_t>(i)];
     if (!par.esquerda)
-        par.esquerda = plataforma::criar_sprite(achatar(zelvik::espelhar(descompactar(base[i]))));
+        par.esquerda =
+            plataforma::criar_sprite(achatar(zelvik::espelhar(descompactar(figuras.base[i]))));
 }
 
 const plataforma::Sprite& Mascote::_atual() {
-    const int n = static_cast<int>(img.size());
-    const int i = ((i_img % n) + n) % n;
-    if (espelhar && direcao == -1) {
+    const int n = static_cast<int>(figuras.img.size());
+    const int i = ((figuras.i_img % n) + n) % n;
+    if (ajustes->espelhar && andar.direcao == -1) {
         _garantir_espelho(i);
-        if (img[i].esquerda) return *img[i].esquerda;
+        if (figuras.img[i].esquerda) return *figuras.img[i].esquerda;
     }
-    return *img[i].direita;
+    return *figuras.img[i].direita;
 }
 
 } // namespace zelvik

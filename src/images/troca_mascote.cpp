@@ -5,7 +5,7 @@ namespace zelvik {
 
 void Mascote::_agendar_troca() {
     if (encerrando) return;
-    plataforma::agendar(atraso_troca(intervalo), [this] { tick(); });
+    plataforma::agendar(atraso_troca(ajustes->intervalo), [this] { tick(); });
 }
 
 void Mascote::tick() {
@@ -14,27 +14,27 @@ void Mascote::tick() {
         troca_parada = true;
         return;
     }
-    if (intervalo > 0 && !arrastando) proxima_imagem();
+    if (ajustes->intervalo > 0 && !andar.arrastando) proxima_imagem();
     _agendar_troca();
 }
 
 void Mascote::proxima_imagem() {
-    const int n = static_cast<int>(img.size());
+    const int n = static_cast<int>(figuras.img.size());
     if (n < 2) return;
-    i_img = indice_seguinte(i_img, n, +1, *ordem.ler() == "aleatoria", rng);
+    figuras.i_img = indice_seguinte(figuras.i_img, n, +1, ajustes->ordem == Ordem::aleatoria, rng);
     _mostrar();
 }
 
 void Mascote::imagem_anterior() {
-    const int n = static_cast<int>(img.size());
+    const int n = static_cast<int>(figuras.img.size());
     if (n < 2) return;
-    i_img = indice_seguinte(i_img, n, -1, *ordem.ler() == "aleatoria", rng);
+    figuras.i_img = indice_seguinte(figuras.i_img, n, -1, ajustes->ordem == Ordem::aleatoria, rng);
     _mostrar();
 }
 
 void Mascote::escolher_imagem(int i) {
-    if (i < 0 || i >= static_cast<int>(img.size())) return;
-    i_img = i;
+    if (i < 0 || i >= static_cast<int>(figuras.img.size())) return;
+    figuras.i_img = i;
     _mostrar();
 }
 

@@ -100,8 +100,8 @@ TEST(MascoteVida, ReposicionarNoLockDosExtremos) {
         plataforma::Janela* root = plataforma::criar_janela("Zelvik");
         ASSERT_NE(root, nullptr);
         auto m = std::make_unique<Mascote>(*root, cfg, 3);
-        ASSERT_TRUE(m->preso.ler()->has_value());
-        const Retangulo r = **m->preso.ler();
+        ASSERT_TRUE(m->ajustes->preso.has_value());
+        const Retangulo r = *m->ajustes->preso;
         m->x = 0;
         m->y = 0;
         m->_reposicionar();

@@ -148,7 +148,7 @@ class MascoteTeste : public testing::Test {
         const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             teste::rodar_postados();
-            if (!m->obra && !m->pedido_pendente) return true;
+            if (!m->figuras.obra && !m->figuras.pedido_pendente) return true;
             if (std::chrono::steady_clock::now() > fim) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -64,7 +64,7 @@ const std::vector<Caso> CASOS = {
      0,
      1,
      false,
-     [](Mascote& m) { EXPECT_EQ(*m.movimento.ler(), "vertical"); }},
+     [](Mascote& m) { EXPECT_EQ(texto_de(m.ajustes->movimento), "vertical"); }},
     {"movimento_aleatorio",
      "",
      {0, 2},
@@ -75,7 +75,7 @@ const std::vector<Caso> CASOS = {
      0,
      2,
      false,
-     [](Mascote& m) { EXPECT_EQ(*m.movimento.ler(), "aleatorio"); }},
+     [](Mascote& m) { EXPECT_EQ(texto_de(m.ajustes->movimento), "aleatorio"); }},
     {"movimento_parado",
      "",
      {0, 3},
@@ -87,7 +87,7 @@ const std::vector<Caso> CASOS = {
      3,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(*m.movimento.ler(), "parado");
+         EXPECT_EQ(texto_de(m.ajustes->movimento), "parado");
          const int x = teste::janela()->x, y = teste::janela()->y;
          teste::avancar(1000);
          EXPECT_EQ(teste::janela()->x, x);
@@ -103,7 +103,7 @@ const std::vector<Caso> CASOS = {
      1,
      0,
      false,
-     [](Mascote& m) { EXPECT_EQ(*m.movimento.ler(), "horizontal"); }},
+     [](Mascote& m) { EXPECT_EQ(texto_de(m.ajustes->movimento), "horizontal"); }},
 
     {"maior",
      "",
@@ -116,7 +116,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_DOUBLE_EQ(m.pct, 20.5);
+         EXPECT_DOUBLE_EQ(m.ajustes->pct, 20.5);
          EXPECT_EQ(visto().alt, alvo(20.5));
          EXPECT_EQ(m.alt, alvo(20.5));
      }},
@@ -131,7 +131,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_DOUBLE_EQ(m.pct, 60.0);
+         EXPECT_DOUBLE_EQ(m.ajustes->pct, 60.0);
          EXPECT_EQ(visto().alt, alvo(60.0));
      }},
     {"maior_no_teto",
@@ -144,7 +144,7 @@ const std::vector<Caso> CASOS = {
      -1,
      -1,
      false,
-     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.pct, 60.0); }},
+     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.ajustes->pct, 60.0); }},
     {"menor",
      "",
      {1, 1},
@@ -156,7 +156,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_DOUBLE_EQ(m.pct, 16.5);
+         EXPECT_DOUBLE_EQ(m.ajustes->pct, 16.5);
          EXPECT_EQ(visto().alt, alvo(16.5));
      }},
     {"menor_ate_o_piso",
@@ -170,7 +170,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_DOUBLE_EQ(m.pct, 4.0);
+         EXPECT_DOUBLE_EQ(m.ajustes->pct, 4.0);
          EXPECT_EQ(visto().alt, alvo(4.0));
      }},
     {"tamanho_padrao",
@@ -184,7 +184,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_DOUBLE_EQ(m.pct, 18.5);
+         EXPECT_DOUBLE_EQ(m.ajustes->pct, 18.5);
          EXPECT_EQ(visto().alt, alvo(18.5));
      }},
 
@@ -198,7 +198,7 @@ const std::vector<Caso> CASOS = {
      -1,
      -1,
      false,
-     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.vel, 2.5); }},
+     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.ajustes->vel, 2.5); }},
     {"mais_rapido_de_dois_decimais",
      "velocidade = 2.25\r\n",
      {2, 0},
@@ -209,7 +209,7 @@ const std::vector<Caso> CASOS = {
      -1,
      -1,
      false,
-     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.vel, 2.75); }},
+     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.ajustes->vel, 2.75); }},
     {"mais_rapido_no_teto",
      "velocidade = 11.8\r\n",
      {2, 0},
@@ -220,7 +220,7 @@ const std::vector<Caso> CASOS = {
      -1,
      -1,
      false,
-     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.vel, 12.0); }},
+     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.ajustes->vel, 12.0); }},
     {"mais_devagar",
      "",
      {2, 1},
@@ -231,7 +231,7 @@ const std::vector<Caso> CASOS = {
      -1,
      -1,
      false,
-     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.vel, 1.5); }},
+     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.ajustes->vel, 1.5); }},
     {"mais_devagar_ate_o_piso",
      "velocidade = 0.5\r\n",
      {2, 1},
@@ -242,7 +242,7 @@ const std::vector<Caso> CASOS = {
      -1,
      -1,
      false,
-     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.vel, 0.3); }},
+     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.ajustes->vel, 0.3); }},
     {"velocidade_padrao",
      "velocidade = 5.0\r\n",
      {2, 3},
@@ -253,7 +253,7 @@ const std::vector<Caso> CASOS = {
      -1,
      -1,
      false,
-     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.vel, 2.0); }},
+     [](Mascote& m) { EXPECT_DOUBLE_EQ(m.ajustes->vel, 2.0); }},
 
     {"intervalo_desligado",
      "",
@@ -265,7 +265,7 @@ const std::vector<Caso> CASOS = {
      3,
      0,
      false,
-     [](Mascote& m) { EXPECT_EQ(m.intervalo.load(), 0.0); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->intervalo, 0.0); }},
     {"intervalo_meio_minuto",
      "",
      {3, 0, 1},
@@ -276,7 +276,7 @@ const std::vector<Caso> CASOS = {
      3,
      1,
      false,
-     [](Mascote& m) { EXPECT_EQ(m.intervalo.load(), 0.5); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->intervalo, 0.5); }},
     {"intervalo_30",
      "",
      {3, 0, 6},
@@ -287,7 +287,7 @@ const std::vector<Caso> CASOS = {
      3,
      6,
      false,
-     [](Mascote& m) { EXPECT_EQ(m.intervalo.load(), 30.0); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->intervalo, 30.0); }},
     {"intervalo_3_de_2",
      "intervalo_min = 2\r\n",
      {3, 0, 3},
@@ -298,7 +298,7 @@ const std::vector<Caso> CASOS = {
      -1,
      3,
      false,
-     [](Mascote& m) { EXPECT_EQ(m.intervalo.load(), 3.0); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->intervalo, 3.0); }},
     {"animacao_24",
      "",
      {3, 0, 8, 0},
@@ -309,7 +309,7 @@ const std::vector<Caso> CASOS = {
      3,
      7,
      false,
-     [](Mascote& m) { EXPECT_EQ(m.intervalo.load(), (1.0 / 60) / 24); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->intervalo, (1.0 / 60) / 24); }},
     {"animacao_8",
      "",
      {3, 0, 8, 3},
@@ -320,7 +320,7 @@ const std::vector<Caso> CASOS = {
      3,
      10,
      false,
-     [](Mascote& m) { EXPECT_EQ(m.intervalo.load(), (1.0 / 60) / 8); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->intervalo, (1.0 / 60) / 8); }},
     {"animacao_2",
      "",
      {3, 0, 8, 5},
@@ -331,7 +331,7 @@ const std::vector<Caso> CASOS = {
      3,
      12,
      false,
-     [](Mascote& m) { EXPECT_EQ(m.intervalo.load(), (1.0 / 60) / 2); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->intervalo, (1.0 / 60) / 2); }},
 
     {"ordem_aleatoria",
      "",
@@ -344,8 +344,8 @@ const std::vector<Caso> CASOS = {
      1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(*m.ordem.ler(), "aleatoria");
-         EXPECT_EQ(m.i_img, 0);
+         EXPECT_EQ(texto_de(m.ajustes->ordem), "aleatoria");
+         EXPECT_EQ(m.figuras.i_img, 0);
          EXPECT_EQ(visto().quadro, 0);
      }},
     {"ordem_sequencial",
@@ -358,7 +358,7 @@ const std::vector<Caso> CASOS = {
      1,
      0,
      false,
-     [](Mascote& m) { EXPECT_EQ(*m.ordem.ler(), "sequencial"); }},
+     [](Mascote& m) { EXPECT_EQ(texto_de(m.ajustes->ordem), "sequencial"); }},
 
     {"espelho_liga",
      "",
@@ -371,9 +371,9 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_TRUE(m.espelhar.load());
+         EXPECT_TRUE(m.ajustes->espelhar);
          EXPECT_EQ(visto().quadro, 0);
-         EXPECT_EQ(visto().espelhado, m.direcao == -1);
+         EXPECT_EQ(visto().espelhado, m.andar.direcao == -1);
      }},
     {"espelho_desliga",
      "espelhamento = sim\r\n",
@@ -386,7 +386,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_FALSE(m.espelhar.load());
+         EXPECT_FALSE(m.ajustes->espelhar);
          EXPECT_EQ(visto().quadro, 0);
          EXPECT_FALSE(visto().espelhado);
      }},
@@ -402,8 +402,8 @@ const std::vector<Caso> CASOS = {
      1,
      false,
      [](Mascote& m) {
-         ASSERT_TRUE(m.preso.ler()->has_value());
-         EXPECT_EQ(**m.preso.ler(), (Retangulo{0, 0, 1920, 1040}));
+         ASSERT_TRUE(m.ajustes->preso.has_value());
+         EXPECT_EQ(*m.ajustes->preso, (Retangulo{0, 0, 1920, 1040}));
      }},
     {"monitor_todos",
      "monitor = preso\r\nmonitor_id = 0,0,1920,1040\r\n",
@@ -415,7 +415,7 @@ const std::vector<Caso> CASOS = {
      1,
      0,
      false,
-     [](Mascote& m) { EXPECT_FALSE(m.preso.ler()->has_value()); }},
+     [](Mascote& m) { EXPECT_FALSE(m.ajustes->preso.has_value()); }},
 
     {"camada_atras",
      "",
@@ -428,7 +428,7 @@ const std::vector<Caso> CASOS = {
      1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(*m.camada.ler(), "atras");
+         EXPECT_EQ(texto_de(m.ajustes->camada), "atras");
          EXPECT_EQ(teste::janela()->no_topo, false);
      }},
     {"camada_frente",
@@ -442,7 +442,7 @@ const std::vector<Caso> CASOS = {
      0,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(*m.camada.ler(), "frente");
+         EXPECT_EQ(texto_de(m.ajustes->camada), "frente");
          EXPECT_EQ(teste::janela()->no_topo, true);
      }},
 
@@ -456,7 +456,7 @@ const std::vector<Caso> CASOS = {
      1,
      0,
      true,
-     [](Mascote& m) { EXPECT_EQ(*m.idi.ler(), "pt"); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->idi, "pt"); }},
     {"idioma_fr",
      "",
      {7, 3},
@@ -467,7 +467,7 @@ const std::vector<Caso> CASOS = {
      1,
      3,
      true,
-     [](Mascote& m) { EXPECT_EQ(*m.idi.ler(), "fr"); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->idi, "fr"); }},
     {"idioma_it_de_es",
      "idioma = es\r\n",
      {7, 4},
@@ -478,7 +478,7 @@ const std::vector<Caso> CASOS = {
      2,
      4,
      true,
-     [](Mascote& m) { EXPECT_EQ(*m.idi.ler(), "it"); }},
+     [](Mascote& m) { EXPECT_EQ(m.ajustes->idi, "it"); }},
 
     {"pausa",
      "",
@@ -491,7 +491,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_TRUE(m.pausado);
+         EXPECT_TRUE(m.andar.pausado);
          const int x = teste::janela()->x;
          teste::avancar(1000);
          EXPECT_EQ(teste::janela()->x, x);
@@ -537,7 +537,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 1);
+         EXPECT_EQ(m.figuras.i_img, 1);
          EXPECT_EQ(visto().quadro, 1);
      }},
     {"anterior",
@@ -551,7 +551,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 2);
+         EXPECT_EQ(m.figuras.i_img, 2);
          EXPECT_EQ(visto().quadro, 2);
      }},
     {"escolher_terceira",
@@ -565,7 +565,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 2);
+         EXPECT_EQ(m.figuras.i_img, 2);
          EXPECT_EQ(visto().quadro, 2);
      }},
     {"escolher_segunda",
@@ -579,7 +579,7 @@ const std::vector<Caso> CASOS = {
      -1,
      false,
      [](Mascote& m) {
-         EXPECT_EQ(m.i_img, 1);
+         EXPECT_EQ(m.figuras.i_img, 1);
          EXPECT_EQ(visto().quadro, 1);
          EXPECT_EQ(visto().larg, largura_escalada(150, 200, alvo(18.5)));
      }},
@@ -612,7 +612,7 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
     imagens();
     ini("idioma = en\r\nremover_fundo = nao\r\n" + c.ini);
     comecar();
-    ASSERT_EQ(m->nomes.size(), 3u);
+    ASSERT_EQ(m->figuras.nomes.size(), 3u);
     ASSERT_FALSE(teste::bandejas().empty());
 
     if (c.grupo) { // the marks before, both menus agreeing with the state
@@ -667,7 +667,7 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
     }
 
     // Labels of both menus in the language now in force.
-    const std::string idi = *m->idi.ler();
+    const std::string idi = m->ajustes->idi;
     for (const auto& [caminho, chave] : std::vector<std::pair<std::vector<int>, const char*>>{
              {{1}, "tamanho"}, {{1, 0}, "maior"}, {{3, 0, 0}, "desligado"}, {{12}, "sair"}}) {
         EXPECT_EQ(rotulo_popup(caminho), texto(idi, chave));

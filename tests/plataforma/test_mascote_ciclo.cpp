@@ -97,7 +97,7 @@ TEST_F(Ciclo, GravacaoQueFalhaChegaAoArquivoNaProxima) {
     comecar();
     teste::definir_falha_gravacao(true);
     ASSERT_TRUE(escolher_popup({1, 0}));
-    EXPECT_DOUBLE_EQ(m->pct, 20.5); // in force all the same
+    EXPECT_DOUBLE_EQ(m->ajustes->pct, 20.5); // in force all the same
     EXPECT_EQ(visto().alt, altura_alvo({0, 0, 1920, 1040}, 20.5, ALT_MAX));
     EXPECT_EQ(no_arquivo("tamanho_pct"), "18.5");
     teste::definir_falha_gravacao(false);
@@ -146,7 +146,7 @@ TEST_F(Ciclo, ManterCamadaACada1200msForaDoArrasto) {
     EXPECT_EQ(voltas.size(), 3u);
     EXPECT_TRUE(std::all_of(voltas.begin(), voltas.end(), [](bool b) { return b; }));
     // In front: the runs go on, asking for the front.
-    m->mudar_camada("frente");
+    m->mudar_camada(Camada::frente);
     teste::avancar(1200);
     EXPECT_EQ(voltas.back(), false);
 }
@@ -193,7 +193,7 @@ TEST_P(AvisoDeGravacao, UmaCaixaNaPrimeiraMudancaENuncaMais) {
     EXPECT_TRUE(teste::mensagens().empty()) << "the box waits for the action to finish";
     ASSERT_TRUE(esperar_imagens()); // runs the posts: the box, and the rebuilt set swapped in
     if (imp == Impedimento::escrita_recusada) {
-        EXPECT_DOUBLE_EQ(m->pct, 20.5); // in force all the same
+        EXPECT_DOUBLE_EQ(m->ajustes->pct, 20.5); // in force all the same
         EXPECT_EQ(visto().alt, altura_alvo({0, 0, 1920, 1040}, 20.5, ALT_MAX));
     }
     ASSERT_EQ(teste::mensagens().size(), 1u);
@@ -204,13 +204,13 @@ TEST_P(AvisoDeGravacao, UmaCaixaNaPrimeiraMudancaENuncaMais) {
     EXPECT_NE(teste::mensagens()[0].texto.find(nome_pasta), std::string::npos);
 
     // Every later change takes effect and says nothing more: menu, tray, two-key monitor lock.
-    const double vel = m->vel;
+    const double vel = m->ajustes->vel;
     ASSERT_TRUE(escolher_popup({2, 0})); // Faster
     ASSERT_TRUE(escolher_bandeja({2, 0}));
-    m->mudar_monitor("preso");
-    m->mudar_monitor("todos");
+    m->mudar_monitor(ModoMonitor::preso);
+    m->mudar_monitor(ModoMonitor::todos);
     teste::avancar(2000);
-    EXPECT_DOUBLE_EQ(m->vel, vel + 2 * PASSO_VEL);
+    EXPECT_DOUBLE_EQ(m->ajustes->vel, vel + 2 * PASSO_VEL);
     EXPECT_EQ(teste::mensagens().size(), 1u);
     teste::definir_falha_gravacao(false);
 }

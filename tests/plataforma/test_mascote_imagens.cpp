@@ -24,13 +24,13 @@ TEST_F(Imagens, PedidosDuranteUmaObraSeJuntamNoUltimo) {
     ASSERT_EQ(m->alt, alvo(18.5));
     const long long sprites0 = teste::sprites_criados();
     const int mostrar0 = teste::janela()->mostrar_chamadas;
-    const auto img0 = m->img[0].direita;
+    const auto img0 = m->figuras.img[0].direita;
 
     for (int k = 0; k < 5; ++k)
         m->mudar_tamanho(-PASSO_PCT);
     // Nothing waited for the pictures: the old set is still on show and in use.
-    ASSERT_TRUE(m->obra);
-    EXPECT_EQ(m->img[0].direita, img0);
+    ASSERT_TRUE(m->figuras.obra);
+    EXPECT_EQ(m->figuras.img[0].direita, img0);
     EXPECT_EQ(visto().alt, alvo(18.5));
     EXPECT_EQ(m->alt, alvo(18.5));
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar0);
@@ -73,14 +73,14 @@ TEST_F(Imagens, OQueNaoMudaNadaNaoConstroiNada) {
         ini("remover_fundo = nao\r\nmovimento = parado\r\n" + c.ini);
         comecar();
         const long long sprites0 = teste::sprites_criados();
-        const auto img0 = m->img;
+        const auto img0 = m->figuras.img;
         c.acao(*m);
-        EXPECT_FALSE(m->obra);
+        EXPECT_FALSE(m->figuras.obra);
         ASSERT_TRUE(esperar_imagens());
         EXPECT_EQ(teste::sprites_criados(), sprites0);
-        ASSERT_EQ(m->img.size(), img0.size());
+        ASSERT_EQ(m->figuras.img.size(), img0.size());
         for (std::size_t k = 0; k < img0.size(); ++k)
-            EXPECT_EQ(m->img[k].direita, img0[k].direita);
+            EXPECT_EQ(m->figuras.img[k].direita, img0[k].direita);
     }
 }
 
@@ -88,21 +88,21 @@ TEST_F(Imagens, RecargaESeusTamanhosChegamJuntos) {
     imagens();
     ini("remover_fundo = nao\r\nmovimento = parado\r\n");
     comecar();
-    m->i_img = 2;
+    m->figuras.i_img = 2;
     const auto menu0 = m->menu;
     fs::remove(pasta / PASTA_IMAGENS / QUADROS[1].arquivo);
     m->recarregar();
-    ASSERT_TRUE(m->obra);
+    ASSERT_TRUE(m->figuras.obra);
     // Until the new list is swapped in, the old one and its menus stay whole.
-    EXPECT_EQ(m->nomes.size(), 3u);
+    EXPECT_EQ(m->figuras.nomes.size(), 3u);
     EXPECT_EQ(m->menu, menu0);
     m->recarregar();
     m->mudar_tamanho(+PASSO_PCT);
     ASSERT_TRUE(esperar_imagens());
-    EXPECT_EQ(m->nomes, (std::vector<std::string>{"01", "03"}));
-    EXPECT_EQ(m->originais->size(), 2u);
-    EXPECT_EQ(m->img.size(), 2u);
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.nomes, (std::vector<std::string>{"01", "03"}));
+    EXPECT_EQ(m->figuras.originais->size(), 2u);
+    EXPECT_EQ(m->figuras.img.size(), 2u);
+    EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_NE(m->menu, menu0);
     EXPECT_EQ(m->alt, alvo(20.5));
     EXPECT_EQ(visto().quadro, 0);
@@ -115,10 +115,10 @@ TEST_F(Imagens, SairNaoEsperaAObraNemAInstala) {
     comecar();
     m->mudar_tamanho(+PASSO_PCT);
     m->recarregar();
-    ASSERT_TRUE(m->obra);
+    ASSERT_TRUE(m->figuras.obra);
     m->sair();
-    EXPECT_FALSE(m->obra);
-    EXPECT_FALSE(m->pedido_pendente);
+    EXPECT_FALSE(m->figuras.obra);
+    EXPECT_FALSE(m->figuras.pedido_pendente);
     const int mostrar0 = teste::janela()->mostrar_chamadas;
     ASSERT_TRUE(trabalho::esperar_fundo(60000));
     teste::rodar_postados();
@@ -131,11 +131,11 @@ TEST_F(Imagens, FaixaLargaCabeNaAreaENaoParaAsOutras) {
     gravar("b.png", png_teste::cheia(3000, 100, 0, 0, 200, 255)); // an opaque banner
     ini("remover_fundo = nao\r\nvelocidade = 12.0\r\nintervalo_min = 0\r\n");
     comecar();
-    ASSERT_EQ(m->img.size(), 2u);
+    ASSERT_EQ(m->figuras.img.size(), 2u);
     // Height 192: the banner would be 5760 wide; it shrinks to the work area, aspect kept.
-    EXPECT_EQ(plataforma::largura(*m->img[0].direita), 175);
-    EXPECT_EQ(plataforma::largura(*m->img[1].direita), 1920);
-    EXPECT_EQ(plataforma::altura(*m->img[1].direita), 64);
+    EXPECT_EQ(plataforma::largura(*m->figuras.img[0].direita), 175);
+    EXPECT_EQ(plataforma::largura(*m->figuras.img[1].direita), 1920);
+    EXPECT_EQ(plataforma::altura(*m->figuras.img[1].direita), 64);
     // The bounds use the sprite on show: the first picture walks.
     EXPECT_EQ(m->larg, 175);
     const int x0 = teste::janela()->x;

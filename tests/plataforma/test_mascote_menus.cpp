@@ -75,7 +75,7 @@ TEST_F(Menus, IntervalosLidosDoArquivoMarcamComoCadaMenuCompara) {
 TEST_F(Menus, PopupGuardaAMarcaAteEscolherOuReconstruir) {
     comecar_com("");
     ASSERT_TRUE(escolher_bandeja(VERTICAL));
-    EXPECT_EQ(*m->movimento.ler(), "vertical");
+    EXPECT_EQ(texto_de(m->ajustes->movimento), "vertical");
     EXPECT_TRUE(teste::marca_na_bandeja(VERTICAL).value());
     EXPECT_TRUE(marca_popup(HORIZONTAL).value()); // still the pop-up's own last choice
     EXPECT_FALSE(marca_popup(VERTICAL).value());
@@ -83,7 +83,7 @@ TEST_F(Menus, PopupGuardaAMarcaAteEscolherOuReconstruir) {
     // The marked item chosen again still runs its action.
     const auto n = teste::gravacoes().size();
     ASSERT_TRUE(escolher_popup(HORIZONTAL));
-    EXPECT_EQ(*m->movimento.ler(), "horizontal");
+    EXPECT_EQ(texto_de(m->ajustes->movimento), "horizontal");
     EXPECT_EQ(no_arquivo("movimento"), "horizontal");
     EXPECT_EQ(teste::gravacoes().size(), n + 1);
     EXPECT_TRUE(teste::marca_na_bandeja(HORIZONTAL).value());
@@ -109,22 +109,22 @@ TEST_F(Menus, PopupGuardaAMarcaAteEscolherOuReconstruir) {
 TEST_F(Menus, EspelhoDaBandejaEACaixaDoPopup) {
     comecar_com("");
     ASSERT_TRUE(escolher_bandeja(ESPELHO));
-    EXPECT_TRUE(m->espelhar.load());
+    EXPECT_TRUE(m->ajustes->espelhar);
     EXPECT_EQ(no_arquivo("espelhamento"), "sim");
     EXPECT_TRUE(teste::marca_na_bandeja(ESPELHO).value());
     EXPECT_FALSE(marca_popup(ESPELHO).value());
     // The pop-up's check flips to the state already in force: nothing visible changes.
     ASSERT_TRUE(escolher_popup(ESPELHO));
-    EXPECT_TRUE(m->espelhar.load());
+    EXPECT_TRUE(m->ajustes->espelhar);
     EXPECT_TRUE(marca_popup(ESPELHO).value());
     EXPECT_EQ(no_arquivo("espelhamento"), "sim");
     ASSERT_TRUE(escolher_popup(ESPELHO));
-    EXPECT_FALSE(m->espelhar.load());
+    EXPECT_FALSE(m->ajustes->espelhar);
     EXPECT_EQ(no_arquivo("espelhamento"), "nao");
     // Twice from the tray: back where it was.
     ASSERT_TRUE(escolher_bandeja(ESPELHO));
     ASSERT_TRUE(escolher_bandeja(ESPELHO));
-    EXPECT_FALSE(m->espelhar.load());
+    EXPECT_FALSE(m->ajustes->espelhar);
     EXPECT_FALSE(teste::marca_na_bandeja(ESPELHO).value());
     EXPECT_FALSE(marca_popup(ESPELHO).value());
 }
@@ -174,7 +174,7 @@ TEST_F(Menus, MaisDeQuarentaImagensNosDoisMenus) {
     // Next still reaches the 41st.
     for (int k = 0; k < 40; ++k)
         ASSERT_TRUE(escolher_bandeja({3, 4}));
-    EXPECT_EQ(m->i_img, 40);
+    EXPECT_EQ(m->figuras.i_img, 40);
 }
 
 TEST_F(Menus, RecarregarTrocaAsListasDosDoisMenus) {
@@ -187,7 +187,7 @@ TEST_F(Menus, RecarregarTrocaAsListasDosDoisMenus) {
                       png_teste::codificar(quadro(QUADROS[2])));
     const auto trocas = trocas_bandeja();
     ASSERT_TRUE(escolher_bandeja({3, 7}));
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_EQ(visto().quadro, 0);
     EXPECT_EQ(trocas_bandeja(), trocas + 1);
     ASSERT_EQ(teste::item(*m->menu, {3, 5})->filhos.size(), 3u);
@@ -203,7 +203,7 @@ TEST_F(Menus, RecarregarTrocaAsListasDosDoisMenus) {
     fs::remove_all(pasta / PASTA_IMAGENS);
     fs::create_directories(pasta / PASTA_IMAGENS);
     ASSERT_TRUE(escolher_popup({3, 7}));
-    EXPECT_EQ(m->nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
+    EXPECT_EQ(m->figuras.nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
     EXPECT_EQ(teste::item(*m->menu, {3, 5, 0})->texto, "Zelvik 1");
     EXPECT_EQ(visto().quadro, -1);
     EXPECT_FALSE(teste::escolher(m->menu, {3, 5, 2})); // the menu has only the two
@@ -233,7 +233,7 @@ TEST_F(Menus, SemBandejaNadaSeAtualizaEOPopupFunciona) {
         EXPECT_TRUE(teste::bandejas().empty());
         ASSERT_TRUE(escolher_popup({0, 1}));
         ASSERT_TRUE(escolher_popup({7, 0}));
-        EXPECT_EQ(*m->movimento.ler(), "vertical");
+        EXPECT_EQ(texto_de(m->ajustes->movimento), "vertical");
         EXPECT_EQ(no_arquivo("idioma"), "pt");
     }
 }
@@ -257,7 +257,7 @@ TEST_F(Menus, BandejaComNomeTituloEIconeNaSuaPropriaThread) {
 TEST_F(Menus, SairComPostagensETimersPendentes) {
     comecar_com("intervalo_min = 0.000694\r\n");
     auto b = teste::bandejas().at(0);
-    const auto pct = m->pct;
+    const auto pct = m->ajustes->pct;
     // Tray choices posted, not yet run; then Escape.
     ASSERT_TRUE(teste::escolher_na_bandeja({1, 0}));
     ASSERT_TRUE(teste::escolher_na_bandeja({0, 3}));
@@ -279,9 +279,9 @@ TEST_F(Menus, SairComPostagensETimersPendentes) {
     teste::avancar(200000);
     EXPECT_EQ(teste::postados_pendentes(), 0u);
     EXPECT_EQ(teste::timers_pendentes(), 0u) << "a timer re-armed after sair";
-    EXPECT_DOUBLE_EQ(m->pct, pct);
-    EXPECT_EQ(*m->movimento.ler(), "horizontal");
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_DOUBLE_EQ(m->ajustes->pct, pct);
+    EXPECT_EQ(texto_de(m->ajustes->movimento), "horizontal");
+    EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_EQ(teste::gravacoes().size(), n);
     EXPECT_EQ(bytes_ini(), bytes);
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
@@ -299,7 +299,7 @@ TEST_F(Menus, SairPelaBandeja) {
     teste::rodar_postados();
     EXPECT_TRUE(m->encerrando);
     EXPECT_TRUE(teste::janela()->destruida);
-    EXPECT_DOUBLE_EQ(m->pct, 18.5); // posted after Exit: never runs
+    EXPECT_DOUBLE_EQ(m->ajustes->pct, 18.5); // posted after Exit: never runs
     std::lock_guard t(b->m);
     EXPECT_TRUE(b->parada);
 }
@@ -327,8 +327,8 @@ TEST_F(Menus, RecarregarQueFalhaNaoMudaNada) {
     const int mostrar = teste::janela()->mostrar_chamadas;
     const auto n = teste::gravacoes().size();
     ASSERT_TRUE(escolher_bandeja({3, 7}));
-    EXPECT_EQ(m->i_img, 2);
-    EXPECT_EQ(m->nomes, (std::vector<std::string>{"01", "02", "03"}));
+    EXPECT_EQ(m->figuras.i_img, 2);
+    EXPECT_EQ(m->figuras.nomes, (std::vector<std::string>{"01", "02", "03"}));
     EXPECT_EQ(m->menu, menu);
     EXPECT_EQ(trocas_bandeja(), trocas);
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
@@ -342,9 +342,9 @@ TEST_F(Menus, PastaIlegivelNoInicioDaAsEmbutidas) {
     if (ec) GTEST_SKIP() << "no symbolic links here";
     ini("idioma = en\r\n");
     comecar();
-    EXPECT_EQ(m->nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
-    EXPECT_EQ(m->originais->at(0).larg, 368);
-    EXPECT_EQ(m->originais->at(0).alt, 420);
+    EXPECT_EQ(m->figuras.nomes, (std::vector<std::string>{"Zelvik 1", "Zelvik 2"}));
+    EXPECT_EQ(m->figuras.originais->at(0).larg, 368);
+    EXPECT_EQ(m->figuras.originais->at(0).alt, 420);
     EXPECT_TRUE(teste::janela()->mostrada);
 }
 
@@ -392,7 +392,7 @@ TEST_F(Menus, MarcasLidasDaBandejaEnquantoAsAcoesRodam) {
     fim = true;
     leitor.join();
     EXPECT_GT(leituras.load(), 0);
-    EXPECT_EQ(*m->idi.ler(), "en");
+    EXPECT_EQ(m->ajustes->idi, "en");
     EXPECT_EQ(no_arquivo("camada"), "frente");
     EXPECT_EQ(no_arquivo("espelhamento"), "nao");
 }

@@ -29,10 +29,10 @@ class Troca : public MascoteTeste {
     // Indices shown at each switch over `ms` milliseconds, stepped by 1 ms.
     std::vector<int> indices_em(int ms) {
         std::vector<int> r;
-        int ultimo = m->i_img;
+        int ultimo = m->figuras.i_img;
         for (int k = 0; k < ms; ++k) {
             teste::avancar(1);
-            if (m->i_img != ultimo) r.push_back(ultimo = m->i_img);
+            if (m->figuras.i_img != ultimo) r.push_back(ultimo = m->figuras.i_img);
         }
         return r;
     }
@@ -40,16 +40,16 @@ class Troca : public MascoteTeste {
 
 TEST_F(Troca, TimerSequencialComAtrasoDoIntervalo) {
     comecar_com("intervalo_min = 0.5\r\n");
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     teste::avancar(29999);
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     teste::avancar(1);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     EXPECT_EQ(visto().quadro, 1);
     teste::avancar(30000);
     EXPECT_EQ(visto().quadro, 2);
     teste::avancar(30000);
-    EXPECT_EQ(m->i_img, 0); // after the last, the first
+    EXPECT_EQ(m->figuras.i_img, 0); // after the last, the first
     EXPECT_EQ(visto().quadro, 0);
 }
 
@@ -70,7 +70,7 @@ TEST_F(Troca, AtrasosDoTimerPorIntervalo) {
         EXPECT_EQ(a.size(), 3u);
         const bool troca = std::string(c.texto) != "0";
         teste::avancar(static_cast<int>(c.atraso));
-        EXPECT_EQ(m->i_img, troca ? 1 : 0);
+        EXPECT_EQ(m->figuras.i_img, troca ? 1 : 0);
         // Re-armed with the same delay.
         const auto b = teste::atrasos_pendentes();
         EXPECT_NE(std::find(b.begin(), b.end(), c.atraso), b.end());
@@ -83,7 +83,7 @@ TEST_F(Troca, NovoIntervaloSoDepoisDoAtrasoPendente) {
     EXPECT_TRUE(indices_em(1800000 - 1).empty());
     // Then 24 switches a second (41 ms apart).
     teste::avancar(1);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     const auto v = indices_em(41 * 24);
     EXPECT_EQ(v.size(), 24u);
     EXPECT_EQ(v.front(), 2);
@@ -94,9 +94,9 @@ TEST_F(Troca, DesligadoNaoTroca) {
     comecar_com("intervalo_min = 0.5\r\n");
     ASSERT_TRUE(escolher_bandeja({3, 0, 0}));
     teste::avancar(30000); // the pending 30-second delay runs out without a switch
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     teste::avancar(300000);
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
 }
 
 TEST_F(Troca, AleatoriaComDuasAlternaEComTresNuncaRepete) {
@@ -106,10 +106,10 @@ TEST_F(Troca, AleatoriaComDuasAlternaEComTresNuncaRepete) {
     for (std::size_t k = 0; k < v.size(); ++k)
         EXPECT_EQ(v[k], k % 2 == 0 ? 1 : 0);
     for (int k = 0; k < 6; ++k) {
-        const int antes = m->i_img;
+        const int antes = m->figuras.i_img;
         ASSERT_TRUE(escolher_popup({3, 3})); // previous also draws another one at random
-        EXPECT_EQ(m->i_img, 1 - antes);
-        EXPECT_EQ(visto().quadro, m->i_img);
+        EXPECT_EQ(m->figuras.i_img, 1 - antes);
+        EXPECT_EQ(visto().quadro, m->figuras.i_img);
     }
 
     TearDown();
@@ -137,7 +137,7 @@ TEST_F(Troca, ProximaAnteriorEscolherDaBandeja) {
     for (const auto& [item, indice] : passos) {
         const int mostrar = teste::janela()->mostrar_chamadas;
         ASSERT_TRUE(escolher_bandeja(item));
-        EXPECT_EQ(m->i_img, indice);
+        EXPECT_EQ(m->figuras.i_img, indice);
         EXPECT_EQ(visto().quadro, indice);
         EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar + 1); // shown once, also unchanged
     }
@@ -145,7 +145,7 @@ TEST_F(Troca, ProximaAnteriorEscolherDaBandeja) {
     const int mostrar = teste::janela()->mostrar_chamadas;
     for (int i : {-1, 3, 40}) {
         m->executar({Acao::escolher, "", 0, i});
-        EXPECT_EQ(m->i_img, 2);
+        EXPECT_EQ(m->figuras.i_img, 2);
     }
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
 }
@@ -156,7 +156,7 @@ TEST_F(Troca, UmaImagemNadaMudaNemRedesenha) {
     ASSERT_TRUE(escolher_popup({3, 4}));
     ASSERT_TRUE(escolher_popup({3, 3}));
     teste::avancar(1000);
-    EXPECT_EQ(m->i_img, 0);
+    EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar);
 }
 
@@ -165,17 +165,17 @@ TEST_F(Troca, PausadoTrocaArrastandoNao) {
     ASSERT_TRUE(escolher_popup({9}));
     const int x = teste::janela()->x;
     teste::avancar(30000);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     EXPECT_EQ(teste::janela()->x, x);
     // A switch that falls due during a drag is skipped, and not made up at the drop.
     teste::pressionar(5, 5);
     teste::avancar(30000);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     teste::soltar();
     teste::avancar(29999);
-    EXPECT_EQ(m->i_img, 1);
+    EXPECT_EQ(m->figuras.i_img, 1);
     teste::avancar(1);
-    EXPECT_EQ(m->i_img, 2);
+    EXPECT_EQ(m->figuras.i_img, 2);
     // Resumed: it walks again.
     ASSERT_TRUE(escolher_popup({9}));
     teste::avancar(330);
@@ -203,7 +203,7 @@ TEST_F(Movimento, HorizontalAndaViraNasBordasEEspelha) {
     const int chao = 1040 - alt;
     EXPECT_EQ(teste::janela()->y, chao); // placed on the floor
     levar_para(900, chao);
-    int xmin = 1 << 30, xmax = -(1 << 30), viradas = 0, dir = m->direcao;
+    int xmin = 1 << 30, xmax = -(1 << 30), viradas = 0, dir = m->andar.direcao;
     for (int f = 0; f < 400; ++f) {
         const int x0 = teste::janela()->x;
         teste::avancar(33);
@@ -211,13 +211,13 @@ TEST_F(Movimento, HorizontalAndaViraNasBordasEEspelha) {
         xmin = std::min(xmin, x1);
         xmax = std::max(xmax, x1);
         EXPECT_EQ(teste::janela()->y, chao);
-        if (m->direcao != dir) ++viradas, dir = m->direcao;
+        if (m->andar.direcao != dir) ++viradas, dir = m->andar.direcao;
         // Moves by the speed, except where it snaps at an edge.
         if (x1 != 0 && x1 != 1920 - larg) {
             EXPECT_EQ(std::abs(x1 - x0), 12) << f;
         }
         // The picture faces the heading.
-        EXPECT_EQ(visto().espelhado, m->direcao == -1) << f;
+        EXPECT_EQ(visto().espelhado, m->andar.direcao == -1) << f;
         EXPECT_EQ(visto().quadro, 0);
     }
     EXPECT_EQ(xmin, 0);
@@ -230,7 +230,7 @@ TEST_F(Movimento, SemEspelhoAImagemNaoVira) {
     bool esquerda = false;
     for (int f = 0; f < 400; ++f) {
         teste::avancar(33);
-        esquerda |= m->direcao == -1;
+        esquerda |= m->andar.direcao == -1;
         EXPECT_FALSE(visto().espelhado);
     }
     EXPECT_TRUE(esquerda);
@@ -240,7 +240,7 @@ TEST_F(Movimento, VelocidadeFracionariaAcumula) {
     comecar_com("velocidade = 0.3\r\nmovimento = horizontal\r\n");
     levar_para(900, 500);
     const double x0 = m->x;
-    const int d = m->direcao;
+    const int d = m->andar.direcao;
     teste::avancar(33 * 10);
     EXPECT_NEAR(m->x, x0 + 3.0 * d, 1e-9);
     EXPECT_EQ(teste::janela()->x, truncar(m->x));
@@ -260,7 +260,7 @@ TEST_F(Movimento, ArrastarSegueOPonteiroESoltarGuardaAFolga) {
     comecar_com("movimento = horizontal\r\n");
     const int alt = m->alt;
     teste::pressionar(30, 40);
-    EXPECT_TRUE(m->arrastando);
+    EXPECT_TRUE(m->andar.arrastando);
     teste::arrastar_para(700, 300);
     EXPECT_EQ(teste::janela()->x, 670);
     EXPECT_EQ(teste::janela()->y, 260);
@@ -272,15 +272,15 @@ TEST_F(Movimento, ArrastarSegueOPonteiroESoltarGuardaAFolga) {
     EXPECT_EQ(teste::janela()->x, -5030);
     teste::arrastar_para(700, 1040 - alt - 100 + 40);
     teste::soltar();
-    EXPECT_FALSE(m->arrastando);
-    EXPECT_DOUBLE_EQ(m->folga, 100.0);
+    EXPECT_FALSE(m->andar.arrastando);
+    EXPECT_DOUBLE_EQ(m->andar.folga, 100.0);
     teste::avancar(33);
     EXPECT_EQ(teste::janela()->y, 1040 - alt - 100); // walks 100 above the floor
     EXPECT_NE(teste::janela()->x, 670);
 
     // Dropped below the floor: back on it.
     levar_para(700, 1040 - alt + 50);
-    EXPECT_DOUBLE_EQ(m->folga, 0.0);
+    EXPECT_DOUBLE_EQ(m->andar.folga, 0.0);
     teste::avancar(33);
     EXPECT_EQ(teste::janela()->y, 1040 - alt);
 }
@@ -405,7 +405,7 @@ TEST_F(Movimento, PrenderAoMonitorDoCentro) {
 TEST_F(Movimento, TravaLidaDoArquivoNoInicio) {
     teste::definir_monitores({M1, M2});
     comecar_com("monitor = preso\r\nmonitor_id = 1920, 0 ,3200,690\r\nmovimento = horizontal\r\n");
-    ASSERT_TRUE(m->preso.ler()->has_value());
+    ASSERT_TRUE(m->ajustes->preso.has_value());
     EXPECT_GE(teste::janela()->x, 1920);
     EXPECT_EQ(teste::janela()->y, 690 - m->alt);
     EXPECT_TRUE(marca_popup({5, 1}).value());
@@ -414,7 +414,7 @@ TEST_F(Movimento, TravaLidaDoArquivoNoInicio) {
     TearDown();
     SetUp();
     comecar_com("monitor = preso\r\nmonitor_id = 1,2,3\r\n");
-    EXPECT_FALSE(m->preso.ler()->has_value());
+    EXPECT_FALSE(m->ajustes->preso.has_value());
     EXPECT_TRUE(marca_popup({5, 0}).value());
     EXPECT_TRUE(teste::marca_na_bandeja({5, 0}).value());
 }
@@ -446,7 +446,7 @@ TEST_F(Movimento, SoltarNaDivisaMedeAFolgaNoCentro) {
     const int x = 1919 - larg / 4;
     ASSERT_GT(x + larg / 2.0, 1920.0);
     levar_para(x, 690 - alt - 100);
-    EXPECT_DOUBLE_EQ(m->folga, 100.0);
+    EXPECT_DOUBLE_EQ(m->andar.folga, 100.0);
     // The walk's floor is the corner's monitor's: 100 above that one.
     teste::avancar(33);
     EXPECT_EQ(teste::janela()->y, 1040 - alt - 100);

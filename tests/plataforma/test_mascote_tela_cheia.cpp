@@ -49,12 +49,12 @@ TEST_F(TelaCheia, HidesPausesAndComesBackWhereItWas) {
     teste::avancar(100);
     EXPECT_EQ(teste::atrasos_pendentes().size(), 1u);
     const double x = m->x, y = m->y;
-    const int i = m->i_img;
+    const int i = m->figuras.i_img;
     const int movidas = j->mover_chamadas, mostradas = j->mostrar_chamadas;
     teste::avancar(10000);
     EXPECT_EQ(j->mover_chamadas, movidas);
     EXPECT_EQ(j->mostrar_chamadas, mostradas);
-    EXPECT_EQ(m->i_img, i);
+    EXPECT_EQ(m->figuras.i_img, i);
     EXPECT_EQ(teste::atrasos_pendentes(), (std::vector<long long>{1200 - teste::agora() % 1200}));
     // The window leaves full screen: back, in its layer, walking on from where it was.
     teste::definir_janela_ativa(JanelaAtiva{{100, 100, 900, 700}, false, true, false});
@@ -62,7 +62,7 @@ TEST_F(TelaCheia, HidesPausesAndComesBackWhereItWas) {
     EXPECT_FALSE(m->recolhido);
     EXPECT_EQ(j->no_topo, true);
     EXPECT_EQ(m->y, y);
-    EXPECT_LE(std::abs(m->x - x), m->vel + 1e-9); // the one frame run on the way back
+    EXPECT_LE(std::abs(m->x - x), m->ajustes->vel + 1e-9); // the one frame run on the way back
     teste::avancar(1000);
     EXPECT_GT(j->mover_chamadas, movidas + 20);
     EXPECT_GT(j->mostrar_chamadas, mostradas + 10); // 24 pictures a second again
@@ -101,7 +101,7 @@ TEST_F(TelaCheia, FullScreenOnTheOtherMonitorKeepsItOff) {
     comecar();
     teste::avancar(100);
     m->x = 1000;
-    m->direcao = +1;
+    m->andar.direcao = +1;
     teste::definir_janela_ativa(cheia(DIR));
     EXPECT_FALSE(teste::janela()->escondida);
     EXPECT_FALSE(m->recolhido);
@@ -134,7 +134,7 @@ TEST_F(TelaCheia, BehindStaysBehindAndPauses) {
     teste::avancar(2000);
     EXPECT_EQ(teste::janela()->mover_chamadas, movidas);
     // Brought to the front meanwhile: hidden at the next check.
-    m->mudar_camada("frente");
+    m->mudar_camada(Camada::frente);
     teste::avancar(1200);
     EXPECT_TRUE(teste::janela()->escondida);
     teste::definir_janela_ativa(std::nullopt);

@@ -51,13 +51,14 @@ TEST(LimitesExtremos, PosicaoInicialEPassoDentroDoLock) {
         ASSERT_TRUE(preso.has_value());
         const Retangulo lim = limites(preso, "preso", TelaVirtual{0, 0, 1920, 1080}, {});
         EXPECT_EQ(lim, *preso);
-        for (const char* modo : {"horizontal", "vertical", "aleatorio", "parado"}) {
+        for (ModoMovimento modo : {ModoMovimento::horizontal, ModoMovimento::vertical,
+                                   ModoMovimento::aleatorio, ModoMovimento::parado}) {
             std::mt19937_64 rng(3);
             EstadoMovimento e = posicao_inicial({}, modo, lim, 168, 192, rng);
             // The start lies at the left/top edge or between it and the far edge minus the size.
             EXPECT_GE(e.x, lim.esq);
             EXPECT_LE(e.x, std::max<double>(lim.esq, 0.0 + lim.dir - 168));
-            if (std::string_view(modo) == "vertical") {
+            if (modo == ModoMovimento::vertical) {
                 EXPECT_GE(e.y, lim.cima);
                 EXPECT_LE(e.y, std::max<double>(lim.cima, 0.0 + lim.baixo - 192));
             } else {

@@ -20,10 +20,10 @@ EstadoMovimento estado(double x, double y, int dir = 1, int dir_v = 1, double an
 
 TEST(Horizontal, WalksAtSpeedOnTheFloor) {
     std::mt19937_64 rng(1);
-    auto e = passo(estado(100, 500, +1), "horizontal", 2.0, 0, LIM, W, H, rng);
+    auto e = passo(estado(100, 500, +1), ModoMovimento::horizontal, 2.0, 0, LIM, W, H, rng);
     EXPECT_DOUBLE_EQ(e.x, 102);
     EXPECT_DOUBLE_EQ(e.y, 1040 - H);
-    e = passo(estado(100, 500, -1), "horizontal", 0.3, 0, LIM, W, H, rng);
+    e = passo(estado(100, 500, -1), ModoMovimento::horizontal, 0.3, 0, LIM, W, H, rng);
     EXPECT_DOUBLE_EQ(e.x, 99.7);
 }
 
@@ -43,7 +43,7 @@ TEST(Horizontal, EdgesSnapAndTurnInclusive) {
         {500, +1, 2.0, 502, +1},
     };
     for (const auto& c : casos) {
-        auto e = passo(estado(c.x, 0, c.dir), "horizontal", c.vel, 0, LIM, W, H, rng);
+        auto e = passo(estado(c.x, 0, c.dir), ModoMovimento::horizontal, c.vel, 0, LIM, W, H, rng);
         EXPECT_DOUBLE_EQ(e.x, c.x_esperado) << c.x;
         EXPECT_EQ(e.direcao, c.dir_esperada) << c.x;
     }
@@ -56,11 +56,12 @@ TEST(Horizontal, KeepsTheDropGapWithinTheBounds) {
         double folga, y;
     } casos[] = {{100, chao - 100}, {0, chao}, {5000, 0}}; // never above the top
     for (const auto& c : casos) {
-        auto e = passo(estado(500, 3, +1), "horizontal", 2, c.folga, LIM, W, H, rng);
+        auto e = passo(estado(500, 3, +1), ModoMovimento::horizontal, 2, c.folga, LIM, W, H, rng);
         EXPECT_DOUBLE_EQ(e.y, c.y) << c.folga;
     }
     // After turning at the edge the gap stays.
-    auto e = passo(estado(1920.0 - W, chao - 100, +1), "horizontal", 2, 100, LIM, W, H, rng);
+    auto e = passo(estado(1920.0 - W, chao - 100, +1), ModoMovimento::horizontal, 2, 100, LIM, W, H,
+                   rng);
     EXPECT_EQ(e.direcao, -1);
     EXPECT_DOUBLE_EQ(e.y, chao - 100);
 }
@@ -70,28 +71,28 @@ TEST(Horizontal, WiderThanTheBoundsRestsAtTheLeftWithoutFlipping) {
     const Retangulo estreito{100, 0, 200, 1040};
     auto e = estado(150, 0, +1);
     for (int i = 0; i < 10; ++i) {
-        e = passo(e, "horizontal", 2, 0, estreito, 300, H, rng);
+        e = passo(e, ModoMovimento::horizontal, 2, 0, estreito, 300, H, rng);
         EXPECT_DOUBLE_EQ(e.x, 100);
         EXPECT_EQ(e.direcao, +1);
     }
     const Retangulo baixo{0, 500, 1920, 600};
-    e = passo(e, "horizontal", 2, 0, baixo, W, H, rng);
+    e = passo(e, ModoMovimento::horizontal, 2, 0, baixo, W, H, rng);
     EXPECT_DOUBLE_EQ(e.y, 500); // taller than the bounds: at the top
 }
 
 TEST(Vertical, BouncesAndNeverTouchesX) {
     std::mt19937_64 rng(1);
-    auto e = passo(estado(-5000, 1.0, -1, -1), "vertical", 2, 0, LIM, W, H, rng);
+    auto e = passo(estado(-5000, 1.0, -1, -1), ModoMovimento::vertical, 2, 0, LIM, W, H, rng);
     EXPECT_DOUBLE_EQ(e.y, 0);
     EXPECT_EQ(e.dir_v, +1);
     EXPECT_DOUBLE_EQ(e.x, -5000); // dropped outside: bounces out there
     EXPECT_EQ(e.direcao, -1);
-    e = passo(estado(10, 1040.0 - H - 2, 1, +1), "vertical", 2, 0, LIM, W, H, rng);
+    e = passo(estado(10, 1040.0 - H - 2, 1, +1), ModoMovimento::vertical, 2, 0, LIM, W, H, rng);
     EXPECT_DOUBLE_EQ(e.y, 1040 - H);
     EXPECT_EQ(e.dir_v, -1);
     const Retangulo baixo{0, 500, 1920, 600};
     for (int i = 0; i < 5; ++i) {
-        e = passo(e, "vertical", 2, 0, baixo, W, H, rng);
+        e = passo(e, ModoMovimento::vertical, 2, 0, baixo, W, H, rng);
         EXPECT_DOUBLE_EQ(e.y, 500);
     }
 }
@@ -100,8 +101,8 @@ TEST(Aleatorio, CornerReversesTheHeading) {
     std::mt19937_64 rng(7);
     // Heading into the bottom-right corner; the drift of one frame is at most 0.1.
     const double ang = std::numbers::pi / 4;
-    auto e = passo(estado(1920.0 - W - 0.5, 1040.0 - H - 0.5, 1, 1, ang), "aleatorio", 5, 0, LIM, W,
-                   H, rng);
+    auto e = passo(estado(1920.0 - W - 0.5, 1040.0 - H - 0.5, 1, 1, ang), ModoMovimento::aleatorio,
+                   5, 0, LIM, W, H, rng);
     EXPECT_DOUBLE_EQ(e.x, 1920 - W);
     EXPECT_DOUBLE_EQ(e.y, 1040 - H);
     EXPECT_LT(std::cos(e.ang), 0); // now heading left...
@@ -113,11 +114,11 @@ TEST(Aleatorio, DeadZoneKeepsTheFacing) {
     std::mt19937_64 rng(3);
     // Straight down: |cos| stays below 0.25 whatever the drift, so the facing is kept.
     for (int dir : {-1, +1}) {
-        auto e = passo(estado(500, 300, dir, 1, std::numbers::pi / 2), "aleatorio", 2, 0, LIM, W, H,
-                       rng);
+        auto e = passo(estado(500, 300, dir, 1, std::numbers::pi / 2), ModoMovimento::aleatorio, 2,
+                       0, LIM, W, H, rng);
         EXPECT_EQ(e.direcao, dir);
     }
-    auto e = passo(estado(500, 300, -1, 1, 0.0), "aleatorio", 2, 0, LIM, W, H, rng);
+    auto e = passo(estado(500, 300, -1, 1, 0.0), ModoMovimento::aleatorio, 2, 0, LIM, W, H, rng);
     EXPECT_EQ(e.direcao, +1);
 }
 
@@ -125,7 +126,8 @@ TEST(Aleatorio, DeadZoneKeepsTheFacing) {
 // random walk keeps going everywhere.
 TEST(Longo, MillionFramesStayInsideAndWander) {
     const Retangulo lim{-1920, -200, 1920, 1040};
-    for (const char* modo : {"horizontal", "vertical", "aleatorio"}) {
+    for (ModoMovimento modo :
+         {ModoMovimento::horizontal, ModoMovimento::vertical, ModoMovimento::aleatorio}) {
         std::mt19937_64 rng(42);
         auto e = estado(0, 0, 1, 1, 1.0);
         double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
@@ -134,18 +136,18 @@ TEST(Longo, MillionFramesStayInsideAndWander) {
             const int antes = e.direcao;
             e = passo(e, modo, 7.3, 0, lim, W, H, rng);
             viradas += e.direcao != antes;
-            ASSERT_GE(e.y, lim.cima) << modo << " frame " << i;
-            ASSERT_LE(e.y, lim.baixo - H) << modo << " frame " << i;
-            if (std::string_view(modo) != "vertical") {
-                ASSERT_GE(e.x, lim.esq) << modo << " frame " << i;
-                ASSERT_LE(e.x, lim.dir - W) << modo << " frame " << i;
+            ASSERT_GE(e.y, lim.cima) << texto_de(modo) << " frame " << i;
+            ASSERT_LE(e.y, lim.baixo - H) << texto_de(modo) << " frame " << i;
+            if (modo != ModoMovimento::vertical) {
+                ASSERT_GE(e.x, lim.esq) << texto_de(modo) << " frame " << i;
+                ASSERT_LE(e.x, lim.dir - W) << texto_de(modo) << " frame " << i;
             }
             xmin = std::min(xmin, e.x);
             xmax = std::max(xmax, e.x);
             ymin = std::min(ymin, e.y);
             ymax = std::max(ymax, e.y);
         }
-        if (std::string_view(modo) == "aleatorio") {
+        if (modo == ModoMovimento::aleatorio) {
             EXPECT_DOUBLE_EQ(xmin, lim.esq);
             EXPECT_DOUBLE_EQ(xmax, lim.dir - W);
             EXPECT_DOUBLE_EQ(ymin, lim.cima);
@@ -159,16 +161,16 @@ TEST(Longo, MillionFramesStayInsideAndWander) {
 TEST(Inicial, OnTheFloorOrAnywhereWhenBouncing) {
     std::mt19937_64 rng(5);
     for (int i = 0; i < 1000; ++i) {
-        auto e = posicao_inicial({}, "horizontal", LIM, W, H, rng);
+        auto e = posicao_inicial({}, ModoMovimento::horizontal, LIM, W, H, rng);
         ASSERT_GE(e.x, 0);
         ASSERT_LE(e.x, 1920 - W);
         ASSERT_EQ(e.x, std::trunc(e.x));
         ASSERT_DOUBLE_EQ(e.y, 1040 - H);
-        e = posicao_inicial({}, "vertical", LIM, W, H, rng);
+        e = posicao_inicial({}, ModoMovimento::vertical, LIM, W, H, rng);
         ASSERT_GE(e.y, 0);
         ASSERT_LE(e.y, 1040 - H);
     }
-    auto e = posicao_inicial({}, "parado", {100, 0, 150, 1040}, 300, H, rng);
+    auto e = posicao_inicial({}, ModoMovimento::parado, {100, 0, 150, 1040}, 300, H, rng);
     EXPECT_DOUBLE_EQ(e.x, 100); // too wide: the left edge
 }
 
@@ -179,12 +181,12 @@ TEST(Inicial, FloorTakenWhereXWasDrawn) {
     std::mt19937_64 rng(9);
     int curtos = 0;
     for (int i = 0; i < 2000; ++i) {
-        auto e = posicao_inicial({}, "horizontal", todos, lim_em, W, H, rng);
+        auto e = posicao_inicial({}, ModoMovimento::horizontal, todos, lim_em, W, H, rng);
         ASSERT_GE(e.x, 0);
         ASSERT_LE(e.x, 3200 - W);
         ASSERT_DOUBLE_EQ(e.y, (e.x < 1920 ? 1040 : 720) - H) << e.x;
         curtos += e.x >= 1920;
-        e = posicao_inicial({}, "vertical", todos, lim_em, W, H, rng);
+        e = posicao_inicial({}, ModoMovimento::vertical, todos, lim_em, W, H, rng);
         ASSERT_GE(e.y, 0);
         ASSERT_LE(e.y, (e.x < 1920 ? 1040 : 720) - H) << e.x;
     }
@@ -192,9 +194,9 @@ TEST(Inicial, FloorTakenWhereXWasDrawn) {
     // The same draws as the one-rectangle form when the floor is the same everywhere.
     std::mt19937_64 a(3), b(3);
     for (int i = 0; i < 100; ++i) {
-        const auto p = posicao_inicial({}, "vertical", LIM, W, H, a);
+        const auto p = posicao_inicial({}, ModoMovimento::vertical, LIM, W, H, a);
         const auto chao = [](double) { return LIM; };
-        const auto q = posicao_inicial({}, "vertical", LIM, chao, W, H, b);
+        const auto q = posicao_inicial({}, ModoMovimento::vertical, LIM, chao, W, H, b);
         ASSERT_EQ(p.x, q.x);
         ASSERT_EQ(p.y, q.y);
     }
@@ -203,26 +205,28 @@ TEST(Inicial, FloorTakenWhereXWasDrawn) {
 TEST(Assentar, OnTheNewFloorAtOnce) {
     const Retangulo curto{0, 0, 3200, 720};
     struct Caso {
-        const char* modo;
+        ModoMovimento modo;
         double y, folga, esperado;
     } casos[] = {
-        {"horizontal", 1040 - H, 0, 720 - H},         // stepped onto the short monitor
-        {"horizontal", 1040 - H - 100, 100, 620 - H}, // the drop gap is kept
-        {"horizontal", 720 - H, 0, 720 - H},
-        {"horizontal", 720 - H, 900, 0}, // never above the top
-        {"aleatorio", 900, 0, 720 - H},  // below the floor: pulled up onto it
-        {"aleatorio", 100, 0, 100},      // above it: left alone
-        {"vertical", 900, 0, 900},       // x never moves in vertical mode
+        {ModoMovimento::horizontal, 1040 - H, 0, 720 - H},         // stepped onto the short monitor
+        {ModoMovimento::horizontal, 1040 - H - 100, 100, 620 - H}, // the drop gap is kept
+        {ModoMovimento::horizontal, 720 - H, 0, 720 - H},
+        {ModoMovimento::horizontal, 720 - H, 900, 0}, // never above the top
+        {ModoMovimento::aleatorio, 900, 0, 720 - H},  // below the floor: pulled up onto it
+        {ModoMovimento::aleatorio, 100, 0, 100},      // above it: left alone
+        {ModoMovimento::vertical, 900, 0, 900},       // x never moves in vertical mode
     };
     for (const Caso& c : casos) {
         const auto e = assentar(estado(2000, c.y), c.modo, c.folga, curto, H);
-        EXPECT_DOUBLE_EQ(e.y, c.esperado) << c.modo << " " << c.y;
+        EXPECT_DOUBLE_EQ(e.y, c.esperado) << texto_de(c.modo) << " " << c.y;
         EXPECT_DOUBLE_EQ(e.x, 2000);
     }
     // Back onto the tall monitor: the walk goes down to its floor.
-    EXPECT_DOUBLE_EQ(assentar(estado(1900, 720 - H), "horizontal", 0, LIM, H).y, 1040 - H);
+    EXPECT_DOUBLE_EQ(assentar(estado(1900, 720 - H), ModoMovimento::horizontal, 0, LIM, H).y,
+                     1040 - H);
     // Taller than the bounds: the top.
-    EXPECT_DOUBLE_EQ(assentar(estado(0, 500), "aleatorio", 0, {0, 0, 100, 100}, H).y, 0);
+    EXPECT_DOUBLE_EQ(assentar(estado(0, 500), ModoMovimento::aleatorio, 0, {0, 0, 100, 100}, H).y,
+                     0);
 }
 
 TEST(Soltar, GapAboveTheFloorOnly) {
@@ -262,8 +266,8 @@ TEST(Vertical, TurnsAtTheTopAndTheBottomInclusive) {
     for (const auto& c : casos)
         for (int dir : {-1, +1}) {
             std::mt19937_64 rng(1);
-            const auto e =
-                passo(estado(77.5, c.y, dir, c.dir_v), "vertical", c.vel, 0, lim, W, H, rng);
+            const auto e = passo(estado(77.5, c.y, dir, c.dir_v), ModoMovimento::vertical, c.vel, 0,
+                                 lim, W, H, rng);
             EXPECT_DOUBLE_EQ(e.y, c.y_esperado) << c.nome;
             EXPECT_EQ(e.dir_v, c.dir_v_esperada) << c.nome;
             EXPECT_DOUBLE_EQ(e.x, 77.5) << c.nome; // never moved nor clamped
@@ -275,18 +279,19 @@ TEST(Vertical, TurnsAtTheTopAndTheBottomInclusive) {
     std::mt19937_64 rng(1);
     auto e = estado(10, 100, +1, +1);
     for (int i = 0; i < 4; ++i) {
-        e = passo(e, "vertical", 2, 0, justo, W, H, rng);
+        e = passo(e, ModoMovimento::vertical, 2, 0, justo, W, H, rng);
         EXPECT_DOUBLE_EQ(e.y, 100) << i;
         EXPECT_EQ(e.dir_v, i % 2 ? +1 : -1) << i;
     }
     // Taller than the bounds: rests at the top, heading kept.
     for (int dir_v : {-1, +1}) {
-        e = passo(estado(10, 400, +1, dir_v), "vertical", 2, 0, {0, 500, 1920, 600}, W, H, rng);
+        e = passo(estado(10, 400, +1, dir_v), ModoMovimento::vertical, 2, 0, {0, 500, 1920, 600}, W,
+                  H, rng);
         EXPECT_DOUBLE_EQ(e.y, 500);
         EXPECT_EQ(e.dir_v, dir_v);
     }
     // The random draw is left alone: the next random-mode frame is the one it would have been.
     std::mt19937_64 a(11), b(11);
-    passo(estado(0, 300), "vertical", 2, 0, lim, W, H, a);
+    passo(estado(0, 300), ModoMovimento::vertical, 2, 0, lim, W, H, a);
     EXPECT_EQ(a(), b());
 }
