@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "images/compacta.h"
+#include "images/corridas.h"
 #include "images/fundo.h"
 #include "images/lista.h"
 #include "images/sprites.h"
@@ -109,6 +112,10 @@ const Caso CASOS[] = {
      9696896438870519029ull, 7524462378397937255ull, 12788022684823767307ull},
 };
 
+void PrintTo(const Caso& c, std::ostream* os) {
+    *os << c.nome;
+}
+
 class Faixas : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(Faixas, RemocaoRecorteESpritesIguaisAoBit) {
@@ -132,6 +139,63 @@ TEST_P(Faixas, RemocaoRecorteESpritesIguaisAoBit) {
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(fnv(s[0].chapada), c.sprite) << c.nome;
     EXPECT_EQ(fnv(s[0].espelhada), c.espelho) << c.nome;
+}
+
+// Masks whose regions cross band edges in every way: a serpentine, stripes that meet only below
+// the bands, runs touching at a corner only, noise of several densities, one column, one row.
+std::vector<std::uint8_t> mascara(int caso, int w, int h) {
+    std::vector<std::uint8_t> m(static_cast<std::size_t>(w) * h, 0);
+    Lcg r{static_cast<std::uint32_t>(caso * 7919 + 1)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool v = false;
+            switch (caso) {
+            case 0: // serpentine: rows joined by alternating end columns
+                v = y % 2 == 0 || (y % 4 == 1 ? x == w - 1 : x == 0);
+                break;
+            case 1: // vertical stripes joined by the last row only
+                v = x % 3 == 0 || y == h - 1;
+                break;
+            case 2: // diagonal steps: neighbours by a corner, never joined
+                v = (x + y) % 2 == 0;
+                break;
+            case 3: // staircase whose steps overlap by one column
+                v = x >= y % w && x <= y % w + 1;
+                break;
+            default: // noise
+                v = static_cast<int>(r() % 100) < 20 * (caso - 3);
+            }
+            m[static_cast<std::size_t>(y) * w + x] = v;
+        }
+    return m;
+}
+
+TEST(RotularEmFaixas, IgualAUmaSoPassada) {
+    const struct { int w, h; } tamanhos[] = {{17, 61}, {1, 40}, {40, 1}, {64, 64}, {5, 200}};
+    for (const auto t : tamanhos)
+        for (int caso = 0; caso < 8; ++caso) {
+            const auto m = mascara(caso, t.w, t.h);
+            auto preencher = [&](int y, std::uint8_t* l) {
+                std::copy_n(m.data() + static_cast<std::size_t>(y) * t.w, t.w, l);
+            };
+            corridas::Rotulos um;
+            corridas::rotular(t.w, t.h, preencher, um);
+            for (int linhas : {1, 2, 3, 7, 1000}) {
+                corridas::Rotulos faixas;
+                corridas::rotular_em_faixas(t.w, t.h, linhas, preencher, faixas);
+                const std::string onde = std::to_string(t.w) + "x" + std::to_string(t.h) +
+                                         " caso " + std::to_string(caso) + " faixas de " +
+                                         std::to_string(linhas);
+                ASSERT_EQ(faixas.linha, um.linha) << onde;
+                ASSERT_EQ(faixas.corridas.size(), um.corridas.size()) << onde;
+                for (std::size_t k = 0; k < um.corridas.size(); ++k) {
+                    ASSERT_EQ(faixas.corridas[k].x0, um.corridas[k].x0) << onde;
+                    ASSERT_EQ(faixas.corridas[k].x1, um.corridas[k].x1) << onde;
+                    const auto i = static_cast<std::int32_t>(k);
+                    ASSERT_EQ(faixas.raiz(i), um.raiz(i)) << onde << " corrida " << k;
+                }
+            }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, Faixas, ::testing::ValuesIn(CASOS),
