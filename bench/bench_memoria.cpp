@@ -168,9 +168,11 @@ int troca100() {
 // What start-up does with a folder of many small pictures, outside the window system.
 int mil(const fs::path& pasta) {
     fs::create_directories(pasta);
-    for (int k = 0; k < 1000; ++k)
-        png_teste::gravar(pasta / ("q" + std::to_string(k) + ".png"),
-                          png_teste::codificar(arte(200, 200, k)));
+    // A folder made by an earlier run is used as it is (so a profile sees the program alone).
+    if (!fs::exists(pasta / "q999.png"))
+        for (int k = 0; k < 1000; ++k)
+            png_teste::gravar(pasta / ("q" + std::to_string(k) + ".png"),
+                              png_teste::codificar(arte(200, 200, k)));
     auto t0 = relogio::now();
     const ListaCompacta l = listar_compactas(pasta, "auto", true, 0);
     const double ms_lista = ms_desde(t0);
