@@ -41,31 +41,38 @@ struct Lcg {
     }
 };
 
+// png_teste::pintar clipped to the picture.
+void pintar(Imagem& im, int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g,
+            std::uint8_t b) {
+    png_teste::pintar(im, std::clamp(x0, 0, im.larg), std::clamp(y0, 0, im.alt),
+                      std::clamp(x1, 0, im.larg), std::clamp(y1, 0, im.alt), r, g, b);
+}
+
 // A dark figure on white. Inside it a white corridor opens on its left edge and winds down from
 // top to bottom, so one background region crosses every band edge; white squares inside are
 // enclosed (not background), and one white cell touches the corridor only at a corner.
 Imagem corredor(int w, int h) {
     Imagem im = png_teste::cheia(w, h, 255, 255, 255);
-    png_teste::pintar(im, 20, 20, w - 20, h - 20, 40, 70, 120);
+    pintar(im, 20, 20, w - 20, h - 20, 40, 70, 120);
     const int passo = 60;
     int y = 40;
     bool para_direita = true;
-    png_teste::pintar(im, 0, y, 60, y + 12, 250, 250, 250);
+    pintar(im, 0, y, 60, y + 12, 250, 250, 250);
     while (y + passo < h - 40) {
-        png_teste::pintar(im, 40, y, w - 40, y + 12, 250, 250, 250);
+        pintar(im, 40, y, w - 40, y + 12, 250, 250, 250);
         const int x = para_direita ? w - 52 : 40;
-        png_teste::pintar(im, x, y, x + 12, y + passo + 12, 240, 245, 250);
+        pintar(im, x, y, x + 12, y + passo + 12, 240, 245, 250);
         y += passo;
         para_direita = !para_direita;
     }
     for (int k = 0; k < 12; ++k) {
         const int cy = 70 + k * 137 % (h - 140), cx = 80 + k * 61 % (w - 160);
-        png_teste::pintar(im, cx, cy, cx + 17, cy + 9, 255, 255, 255);
+        pintar(im, cx, cy, cx + 17, cy + 9, 255, 255, 255);
     }
     // Diagonal neighbour of the corridor's first row: not joined in the 4-neighbourhood.
-    png_teste::pintar(im, 60, 53, 61, 54, 255, 255, 255);
+    pintar(im, 60, 53, 61, 54, 255, 255, 255);
     // Just under the white threshold: part of the figure.
-    png_teste::pintar(im, 100, 300, 300, 340, 232, 250, 250);
+    pintar(im, 100, 300, 300, 340, 232, 250, 250);
     return im;
 }
 
@@ -105,9 +112,9 @@ const Caso CASOS[] = {
     {"ruido_ralo", [] { return ruido(520, 2100, 11, 110); }, 14166038026276432497ull,
      14166038026276432497ull, 16810913429763241380ull, 13626076818631831758ull,
      4953015301230282390ull},
-    {"estreita_alta", [] { return corredor(150, 4000); }, 14842305030484200636ull,
-     14842305030484200636ull, 812261497311620266ull, 5299805145050129477ull,
-     11694188222083755077ull},
+    {"estreita_alta", [] { return corredor(150, 4000); }, 4062845346082843396ull,
+     4062845346082843396ull, 13577851356756535399ull, 1292742812170935683ull,
+     7916102988789686227ull},
     {"pequena", [] { return corredor(200, 220); }, 1708816673577787189ull, 1708816673577787189ull,
      9696896438870519029ull, 7524462378397937255ull, 12788022684823767307ull},
 };
