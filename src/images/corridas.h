@@ -133,24 +133,29 @@ void rotular_em_faixas(int w, int h, int min_linhas, Preencher&& preencher, Rotu
     });
     if (erro) std::rethrow_exception(erro);
 
-    std::vector<std::size_t> base(partes.size() + 1, 0);
-    for (std::size_t k = 0; k < partes.size(); ++k)
-        base[k + 1] = base[k] + partes[k].corridas.size();
-    r.corridas.resize(base.back());
-    r.pai.resize(base.back());
+    // Laid end to end band after band, each band let go once copied, so that the runs are held
+    // little more than once.
+    std::size_t total = 0;
+    for (const Rotulos& p : partes)
+        total += p.corridas.size();
+    r.corridas.clear();
+    r.pai.clear();
+    r.corridas.reserve(total);
+    r.pai.reserve(total);
     r.linha.assign(static_cast<std::size_t>(h) + 1, 0);
-    trabalho::repartir(partes.size(), 0, [&](std::size_t k, unsigned) {
+    for (std::size_t k = 0; k < partes.size(); ++k) {
         Rotulos& p = partes[k];
-        const auto desvio = static_cast<std::int32_t>(base[k]);
-        std::copy(p.corridas.begin(), p.corridas.end(), r.corridas.begin() + desvio);
-        for (std::size_t i = 0; i < p.pai.size(); ++i)
-            r.pai[base[k] + i] = p.pai[i] + desvio;
+        const std::size_t base = r.corridas.size();
+        const auto desvio = static_cast<std::int32_t>(base);
+        r.corridas.insert(r.corridas.end(), p.corridas.begin(), p.corridas.end());
+        for (const std::int32_t a : p.pai)
+            r.pai.push_back(a + desvio);
         const int y0 = inicio(k), y1 = inicio(k + 1);
         for (int y = y0; y < y1; ++y)
-            r.linha[y] = p.linha[y - y0] + base[k];
+            r.linha[y] = p.linha[y - y0] + base;
         p = {};
-    });
-    r.linha[h] = base.back();
+    }
+    r.linha[h] = total;
     for (std::size_t k = 1; k < partes.size(); ++k)
         unir_com_acima(r, inicio(k));
 }
