@@ -5,6 +5,7 @@
 //   bench_memoria decodificar [PNG] decode ms per MP, ours beside QImageReader::read alone
 //   bench_memoria grande16 PASTA  one 16 MP picture listed, ms (the first listing of the process)
 //   bench_memoria troca100        a size change with 100 frames of 1 MP, ms
+//   bench_memoria mil PASTA       1000 pictures of 200 x 200: folder listed, then sprites built, ms
 
 #include <QBuffer>
 #include <QByteArray>
@@ -164,6 +165,23 @@ int troca100() {
 }
 
 #ifdef TEM_COMPACTA
+// What start-up does with a folder of many small pictures, outside the window system.
+int mil(const fs::path& pasta) {
+    fs::create_directories(pasta);
+    // A folder made by an earlier run is used as it is (so a profile sees the program alone).
+    if (!fs::exists(pasta / "q999.png"))
+        for (int k = 0; k < 1000; ++k)
+            png_teste::gravar(pasta / ("q" + std::to_string(k) + ".png"),
+                              png_teste::codificar(arte(200, 200, k)));
+    auto t0 = relogio::now();
+    const ListaCompacta l = listar_compactas(pasta, "auto", true, 0);
+    const double ms_lista = ms_desde(t0);
+    t0 = relogio::now();
+    const auto s = preparar_sprites(l.originais, 192, true);
+    std::printf("mil %.0f %.0f\n", ms_lista, ms_desde(t0));
+    return l.originais.size() == 1000 && s.size() == 1000 ? 0 : 1;
+}
+
 // The compact form of one picture file: bytes raw, bytes kept, form, ms to compact and to decode.
 int compacta(const char* arquivo) {
     const auto im = plataforma::decodificar_png(std::filesystem::path(arquivo));
@@ -190,9 +208,9 @@ int main(int argc, char** argv) {
     if (o == "troca100") return troca100();
 #ifdef TEM_COMPACTA
     if (o == "compacta" && argc > 2) return compacta(argv[2]);
+    if (o == "mil" && argc > 2) return mil(argv[2]);
 #endif
-    std::fprintf(
-        stderr,
-        "usage: bench_memoria rss50 PASTA | decodificar [PNG] | grande16 PASTA | troca100\n");
+    std::fprintf(stderr, "usage: bench_memoria rss50 PASTA | decodificar [PNG] | grande16 PASTA | "
+                         "troca100 | mil PASTA\n");
     return 2;
 }

@@ -4,9 +4,14 @@
 // that share a column with them (4-neighbourhood); a union-find keeps the smallest label as root,
 // so roots come in raster order of first appearance. Iterative throughout.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <vector>
+
+#include "images/trabalho.h"
 
 namespace zelvik {
 
@@ -77,6 +82,82 @@ template <class Preencher> void rotular(int w, int h, Preencher&& preencher, Rot
         fim_acima = r.corridas.size();
     }
     r.linha[h] = r.corridas.size();
+}
+
+// The runs of row y (linha[y] .. linha[y + 1]) joined to those of row y - 1 they share a column
+// with.
+inline void unir_com_acima(Rotulos& r, int y) {
+    std::size_t j = r.linha[y - 1];
+    const std::size_t fim_acima = r.linha[y];
+    for (std::size_t k = r.linha[y]; k < r.linha[y + 1]; ++k) {
+        const Corrida c = r.corridas[k];
+        while (j < fim_acima && r.corridas[j].x1 <= c.x0)
+            ++j;
+        for (std::size_t i = j; i < fim_acima && r.corridas[i].x0 < c.x1; ++i)
+            r.unir(static_cast<std::int32_t>(k), static_cast<std::int32_t>(i));
+    }
+}
+
+// rotular with the rows in bands of at least `min_linhas` on the worker pool: each band is
+// labelled alone (preencher is called from several threads at once), the bands are laid end to
+// end, then the runs meeting across each band edge are joined. Every band's roots are its regions'
+// smallest runs, and joining keeps the smaller root, so runs, rows and every run's root are those
+// of the single pass. Throws only bad_alloc.
+template <class Preencher>
+void rotular_em_faixas(int w, int h, int min_linhas, Preencher&& preencher, Rotulos& r) {
+    const int n =
+        std::clamp(h / std::max(1, min_linhas), 1, static_cast<int>(trabalho::vagas(0)) * 4);
+    if (n <= 1) {
+        rotular(w, h, preencher, r);
+        return;
+    }
+    auto inicio = [&](std::size_t k) {
+        return static_cast<int>(static_cast<long long>(h) * static_cast<long long>(k) / n);
+    };
+    std::vector<Rotulos> partes(static_cast<std::size_t>(n));
+    std::mutex m;
+    std::exception_ptr erro;
+    auto guardar_erro = [&] {
+        std::lock_guard trava(m);
+        if (!erro) erro = std::current_exception();
+    };
+    trabalho::repartir(partes.size(), 0, [&](std::size_t k, unsigned) {
+        try {
+            const int y0 = inicio(k);
+            rotular(
+                w, inicio(k + 1) - y0, [&](int y, std::uint8_t* l) { preencher(y0 + y, l); },
+                partes[k]);
+        } catch (...) {
+            guardar_erro();
+        }
+    });
+    if (erro) std::rethrow_exception(erro);
+
+    // Laid end to end band after band, each band let go once copied, so that the runs are held
+    // little more than once.
+    std::size_t total = 0;
+    for (const Rotulos& p : partes)
+        total += p.corridas.size();
+    r.corridas.clear();
+    r.pai.clear();
+    r.corridas.reserve(total);
+    r.pai.reserve(total);
+    r.linha.assign(static_cast<std::size_t>(h) + 1, 0);
+    for (std::size_t k = 0; k < partes.size(); ++k) {
+        Rotulos& p = partes[k];
+        const std::size_t base = r.corridas.size();
+        const auto desvio = static_cast<std::int32_t>(base);
+        r.corridas.insert(r.corridas.end(), p.corridas.begin(), p.corridas.end());
+        for (const std::int32_t a : p.pai)
+            r.pai.push_back(a + desvio);
+        const int y0 = inicio(k), y1 = inicio(k + 1);
+        for (int y = y0; y < y1; ++y)
+            r.linha[y] = p.linha[y - y0] + base;
+        p = {};
+    }
+    r.linha[h] = total;
+    for (std::size_t k = 1; k < partes.size(); ++k)
+        unir_com_acima(r, inicio(k));
 }
 
 } // namespace corridas

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "images/corridas.h"
@@ -75,14 +76,16 @@ std::size_t brancos_em(const Imagem& im, int x0, int x1, int y0, int y1) {
     return n;
 }
 
+using Bytes = std::unique_ptr<std::uint8_t[]>;
+
 // The new alpha, or nothing when the picture is to stay as it is. Throws only bad_alloc.
-bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos,
-               std::vector<std::uint8_t>& alfa) {
+bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos, Bytes& alfa) {
     if (im.vazia() || im.px.size() != im.pixels() * 4 || modo == "nao") return false;
     const std::size_t n = im.pixels();
     const int w = im.larg, h = im.alt;
     // Large pictures are handled in bands of rows on the worker pool; every step gives the same
-    // result as a single pass.
+    // result as a single pass. Full-size buffers are left uninitialised and first written by the
+    // bands.
     const int faixa = std::max(1, (1 << 18) / w);
     std::atomic<int> menor{255};
     trabalho::por_faixas(h, faixa, [&](int y0, int y1) {
@@ -94,23 +97,12 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos,
     if (modo != "sim" && _borda_branca(im) < BORDA_BRANCA_MIN) return false;
 
     // Label the white mask: runs of white pixels joined with the 4-neighbourhood, so no label grid
-    // of the whole picture exists. The mask is made in bands; the labelling joins rows in one pass.
+    // of the whole picture exists. Each band of rows labels its own rows, made from the pixels;
+    // the bands are joined at their edges.
     const double total = static_cast<double>(n);
     corridas::Rotulos r;
-    {
-        std::vector<std::uint8_t> mascara(n);
-        trabalho::por_faixas(h, faixa, [&](int y0, int y1) {
-            mascara_branca(im.pixel(0, y0), mascara.data() + static_cast<std::size_t>(y0) * w,
-                           static_cast<std::size_t>(y1 - y0) * w);
-        });
-        corridas::rotular(
-            w, h,
-            [&mascara, w](int y, std::uint8_t* l) {
-                std::memcpy(l, mascara.data() + static_cast<std::size_t>(y) * w,
-                            static_cast<std::size_t>(w));
-            },
-            r);
-    }
+    corridas::rotular_em_faixas(
+        w, h, faixa, [&im, w](int y, std::uint8_t* l) { mascara_branca(im.pixel(0, y), l, w); }, r);
     std::size_t brancos = 0;
     for (const auto& c : r.corridas)
         brancos += static_cast<std::size_t>(c.x1 - c.x0);
@@ -131,26 +123,29 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos,
     // Each run's root is final now: mark the background runs, then the rows go in bands.
     for (std::size_t k = 0; k < r.corridas.size(); ++k)
         borda[k] = borda[r.raiz(static_cast<std::int32_t>(k))];
-    std::vector<std::uint8_t> a(n);
+    Bytes a = std::make_unique_for_overwrite<std::uint8_t[]>(n);
     std::atomic<std::size_t> fundo{0};
     trabalho::por_faixas(h, faixa, [&](int y0, int y1) {
         fundo +=
-            preencher_alfa(a.data(), w, y0, y1, r.linha.data(), r.corridas.data(), borda.data());
+            preencher_alfa(a.get(), w, y0, y1, r.linha.data(), r.corridas.data(), borda.data());
     });
     r = {};
     liberar(borda);
     const double parte = static_cast<double>(fundo.load()) / total;
     if (parte < FUNDO_MIN || parte > MAX_FUNDO_REMOVIDO) return false;
 
-    a = minimo_3x3(a, w, h);
-    alfa = desfoque_gaussiano(a, w, h, SIGMA_DESFOQUE);
+    Bytes m = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    minimo_3x3(a.get(), m.get(), w, h);
+    a.reset();
+    alfa = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    desfoque_gaussiano(m.get(), alfa.get(), w, h, SIGMA_DESFOQUE);
     return true;
 }
 
-void trocar_alfa(Imagem& im, const std::vector<std::uint8_t>& alfa) {
+void trocar_alfa(Imagem& im, const std::uint8_t* alfa) {
     const int w = im.larg;
     trabalho::por_faixas(im.alt, std::max(1, (1 << 18) / w), [&](int y0, int y1) {
-        trocar_alfa_faixa(im.pixel(0, y0), alfa.data() + static_cast<std::size_t>(y0) * w,
+        trocar_alfa_faixa(im.pixel(0, y0), alfa + static_cast<std::size_t>(y0) * w,
                           static_cast<std::size_t>(y1 - y0) * w);
     });
 }
@@ -172,7 +167,7 @@ double _borda_branca(const Imagem& im) {
 }
 
 Imagem garantir_transparencia(const Imagem& im, std::string_view modo, bool tem_rotulos) {
-    std::vector<std::uint8_t> alfa;
+    Bytes alfa;
     bool trocar = false;
     try {
         trocar = novo_alfa(im, modo, tem_rotulos, alfa);
@@ -180,19 +175,19 @@ Imagem garantir_transparencia(const Imagem& im, std::string_view modo, bool tem_
         trocar = false;
     }
     Imagem out = im;
-    if (trocar) trocar_alfa(out, alfa);
+    if (trocar) trocar_alfa(out, alfa.get());
     return out;
 }
 
 Imagem garantir_transparencia(Imagem&& im, std::string_view modo, bool tem_rotulos) {
-    std::vector<std::uint8_t> alfa;
+    Bytes alfa;
     bool trocar = false;
     try {
         trocar = novo_alfa(im, modo, tem_rotulos, alfa);
     } catch (...) {
         trocar = false;
     }
-    if (trocar) trocar_alfa(im, alfa);
+    if (trocar) trocar_alfa(im, alfa.get());
     return std::move(im);
 }
 

@@ -392,11 +392,16 @@ Imagem achatar(const Imagem& im) {
 
 // Pixels beyond the edge are left out of the neighbourhood, which for a minimum is the same as
 // repeating the edge pixels. Separable: the minimum over a rectangle is the minimum of row minima.
+void minimo_3x3(const std::uint8_t* g, std::uint8_t* out, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    trabalho::por_faixas(h, linhas_por_faixa(w * 4),
+                         [&](int y0, int y1) { minimo_faixa(g, out, w, h, y0, y1); });
+}
+
 std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, int h) {
     std::vector<std::uint8_t> out(g.size());
     if (w <= 0 || h <= 0) return out;
-    trabalho::por_faixas(h, linhas_por_faixa(w * 4),
-                         [&](int y0, int y1) { minimo_faixa(g.data(), out.data(), w, h, y0, y1); });
+    minimo_3x3(g.data(), out.data(), w, h);
     return out;
 }
 
@@ -410,6 +415,17 @@ std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, 
 std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g, int w, int h,
                                              double sigma) {
     if (w <= 0 || h <= 0 || !(sigma > 0.0) || g.size() != static_cast<std::size_t>(w) * h) return g;
+    std::vector<std::uint8_t> out(g.size());
+    desfoque_gaussiano(g.data(), out.data(), w, h, sigma);
+    return out;
+}
+
+void desfoque_gaussiano(const std::uint8_t* g, std::uint8_t* out, int w, int h, double sigma) {
+    if (w <= 0 || h <= 0) return;
+    if (!(sigma > 0.0)) {
+        std::memcpy(out, g, static_cast<std::size_t>(w) * h);
+        return;
+    }
     const int r = static_cast<int>(std::ceil(4.0 * sigma));
     std::vector<double> pd(r + 1);
     double soma = 0;
@@ -421,11 +437,9 @@ std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g,
     for (int k = 0; k <= r; ++k)
         p[k] = static_cast<float>(pd[k] / soma);
 
-    std::vector<std::uint8_t> out(g.size());
     trabalho::por_faixas(h, linhas_por_faixa(w * 2), [&](int y0, int y1) {
-        desfoque_faixa(g.data(), out.data(), w, h, r, p.data(), y0, y1);
+        desfoque_faixa(g, out, w, h, r, p.data(), y0, y1);
     });
-    return out;
 }
 
 // Labelling over horizontal runs (see corridas.h), then every run's cells get the final label of

@@ -38,6 +38,10 @@ Imagem achatar(const Imagem& im);
 std::vector<std::uint8_t> minimo_3x3(const std::vector<std::uint8_t>& g, int w, int h);
 std::vector<std::uint8_t> desfoque_gaussiano(const std::vector<std::uint8_t>& g, int w, int h,
                                              double sigma);
+// The same into `out`, w * h bytes whose contents are never read: every byte is written, in bands
+// on the worker pool, so the pages of a fresh buffer are first touched there.
+void minimo_3x3(const std::uint8_t* g, std::uint8_t* out, int w, int h);
+void desfoque_gaussiano(const std::uint8_t* g, std::uint8_t* out, int w, int h, double sigma);
 // 4-connected labelling of the non-zero cells: 0 on zero cells, 1..n on the regions.
 std::vector<std::int32_t> rotular(const std::vector<std::uint8_t>& mascara, int w, int h, int& n);
 

@@ -147,20 +147,25 @@ std::vector<char> preparar_todas(const std::vector<Entrada>& entradas, std::stri
     return res;
 }
 
-// Crops in place: rows move down within the same buffer (each lands at or before its source),
-// and a buffer left much larger than the picture is let go for an exact one.
+// Crops in place: rows move down within the same buffer (each lands at or before its source).
+// When that would leave the buffer much larger than the picture, the rows are copied in bands
+// on the pool into an exact one instead.
 void recortar_no_lugar(Imagem& im, const Retangulo& r) {
     const int esq = std::clamp(r.esq, 0, im.larg), dir = std::clamp(r.dir, 0, im.larg);
     const int cima = std::clamp(r.cima, 0, im.alt), baixo = std::clamp(r.baixo, 0, im.alt);
     if (dir <= esq || baixo <= cima) return;
     const int w = dir - esq, h = baixo - cima;
     const std::size_t bytes = static_cast<std::size_t>(w) * 4;
+    const std::size_t fica = bytes * h;
+    if (im.px.capacity() - fica > fica / 8) {
+        im = recortar(im, Retangulo{esq, cima, dir, baixo});
+        return;
+    }
     std::uint8_t* destino = im.px.data();
     for (int y = cima; y < baixo; ++y, destino += bytes)
         std::memmove(destino, im.pixel(esq, y), bytes);
     im.px.resize(bytes * h);
     im.larg = w, im.alt = h;
-    if (im.px.capacity() - im.px.size() > im.px.size() / 8) im.px.shrink_to_fit();
 }
 
 // Whether any pixel reaches the alpha at which a sprite draws it.

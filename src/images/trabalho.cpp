@@ -312,6 +312,11 @@ void ajustar_alocador() {
     // and staying; smaller ones (a scaled picture, a row buffer) are reused from the heap.
     mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
     mallopt(M_ARENA_MAX, 4);
+    // The main heap grows and shrinks (brk) by at least a megabyte instead of 128 KB: listing many
+    // small pictures called brk several hundred times, each under the process's memory-map lock
+    // that page faults on every worker wait for. The pad is address space; it takes memory only
+    // once written.
+    mallopt(M_TOP_PAD, 1024 * 1024);
 #endif
 }
 
