@@ -41,10 +41,10 @@ Mascote::Mascote(plataforma::Janela& root_, Config& cfg_, std::optional<std::uin
     const Retangulo lim = _limites();
     auto lim_em = [this](double px) { return _limites_em(px, vy + vh / 2.0); };
     EstadoMovimento e{0, 0, andar.direcao, andar.dir_v, andar.ang};
-    e = posicao_inicial(e, ajustes->movimento, lim, lim_em, larg, alt, rng);
-    x = e.x;
-    y = e.y;
-    tem_posicao = true;
+    e = posicao_inicial(e, ajustes->movimento, lim, lim_em, tela.larg, tela.alt, rng);
+    tela.x = e.x;
+    tela.y = e.y;
+    tela.tem_posicao = true;
 
     _janela();
     aplicar_camada();
@@ -71,7 +71,7 @@ std::string Mascote::t(std::string_view k) const {
 }
 
 std::pair<double, double> Mascote::_ponto_referencia() const {
-    if (tem_posicao) return {x, y};
+    if (tela.tem_posicao) return {tela.x, tela.y};
     return {vx + vw / 2.0, vy + vh / 2.0};
 }
 

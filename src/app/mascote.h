@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "behaviour/andar.h"
 #include "controls/menu.h"
+#include "desktop/na_tela.h"
 #include "desktop/retangulo.h"
 #include "images/figuras.h"
 #include "platform/platform.h"
@@ -49,18 +50,10 @@ class Mascote {
     Andar andar;
     int vx = 0, vy = 0, vw = 0, vh = 0;
     std::vector<Monitor> telas_medidas; // the monitors vx..vh were measured with
-    int larg = 0, alt = 0;              // the sprite on show
-    double x = 0, y = 0;
-    bool tem_posicao = false; // x, y unset until the initial placement
+    // The position, the size on show and the full-screen state (desktop/na_tela.h).
+    NaTela tela;
     std::shared_ptr<const Menu> menu;
     std::mt19937_64 rng;
-    // Out of the way of a full-screen window (tela_cheia_mascote.cpp): on its monitor, paused
-    // (hidden in front); the other monitors that show one, kept off in the bounds.
-    bool recolhido = false;
-    bool escondida = false;    // the window is off the screen
-    bool loop_parado = false;  // the motion loop's chain ended while recolhido
-    bool troca_parada = false; // the switch timer's chain ended while recolhido
-    std::vector<Retangulo> bloqueados;
 
     // ---- operations, in order of declaration ----
     std::string t(std::string_view k) const;

@@ -27,8 +27,8 @@ void Mascote::_virar(int nova) {
 
 void Mascote::loop() {
     if (encerrando) return;
-    if (recolhido) { // out of the way of a full-screen window: no frames until it goes
-        loop_parado = true;
+    if (tela.recolhido) { // out of the way of a full-screen window: no frames until it goes
+        tela.loop_parado = true;
         return;
     }
     // Nothing below changes the settings, so the reference lasts the frame.
@@ -36,21 +36,21 @@ void Mascote::loop() {
     if (!andar.pausado && !andar.arrastando && a.movimento != ModoMovimento::parado) {
         const auto [px, py] = _ponto_referencia();
         const Retangulo lim = _limites_em(px, py, a.monitor);
-        EstadoMovimento e{x, y, andar.direcao, andar.dir_v, andar.ang};
-        e = passo(e, a.movimento, a.vel, andar.folga, lim, larg, alt, rng);
+        EstadoMovimento e{tela.x, tela.y, andar.direcao, andar.dir_v, andar.ang};
+        e = passo(e, a.movimento, a.vel, andar.folga, lim, tela.larg, tela.alt, rng);
         // The floor where the corner has arrived, should the step have crossed onto a monitor
         // of another height.
-        if (e.x != x && !a.preso) {
+        if (e.x != tela.x && !a.preso) {
             const Retangulo depois = _limites_em(e.x, e.y, a.monitor);
-            if (depois != lim) e = assentar(e, a.movimento, andar.folga, depois, alt);
+            if (depois != lim) e = assentar(e, a.movimento, andar.folga, depois, tela.alt);
         }
-        x = e.x;
-        y = e.y;
+        tela.x = e.x;
+        tela.y = e.y;
         andar.dir_v = e.dir_v;
         andar.ang = e.ang;
         const bool mostrou = e.direcao != andar.direcao && a.espelhar;
         _virar(e.direcao);
-        if (!mostrou) plataforma::mover(root, truncar(x), truncar(y));
+        if (!mostrou) plataforma::mover(root, truncar(tela.x), truncar(tela.y));
     }
     plataforma::agendar(FRAME_MS, [this] { loop(); });
 }

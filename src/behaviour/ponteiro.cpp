@@ -23,16 +23,16 @@ void Mascote::pega(const plataforma::EventoPonteiro& e) {
 void Mascote::puxa(const plataforma::EventoPonteiro&) {
     if (!andar.arrastando) return;
     const auto [px, py] = plataforma::posicao_ponteiro();
-    x = px - andar._dx;
-    y = py - andar._dy;
-    plataforma::mover(root, truncar(x), truncar(y));
+    tela.x = px - andar._dx;
+    tela.y = py - andar._dy;
+    plataforma::mover(root, truncar(tela.x), truncar(tela.y));
 }
 
 void Mascote::solta(const plataforma::EventoPonteiro&) {
     if (!andar.arrastando) return;
     andar.arrastando = false;
-    const int b = area_util(x + larg / 2.0, y + alt / 2.0).baixo;
-    andar.folga = folga_apos_soltar(b, alt, y);
+    const int b = area_util(tela.x + tela.larg / 2.0, tela.y + tela.alt / 2.0).baixo;
+    andar.folga = folga_apos_soltar(b, tela.alt, tela.y);
 }
 
 void Mascote::abre_menu(const plataforma::EventoPonteiro& e) {

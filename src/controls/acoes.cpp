@@ -76,7 +76,8 @@ void Mascote::mudar_monitor(ModoMonitor valor) {
     // The work area under the mascot's centre. The mascot is not moved: the next moving frame
     // walks within the new bounds.
     std::optional<Retangulo> area;
-    if (valor == ModoMonitor::preso) area = area_util(x + larg / 2.0, y + alt / 2.0);
+    if (valor == ModoMonitor::preso)
+        area = area_util(tela.x + tela.larg / 2.0, tela.y + tela.alt / 2.0);
     _seguir(ajustes.mudar_monitor(area));
 }
 

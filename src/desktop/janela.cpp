@@ -21,8 +21,8 @@ Retangulo Mascote::_limites_em(double px, double py, ModoMonitor monitor) {
     _seguir_telas(); // the virtual screen of the monitors there are now
     const Retangulo r =
         limites(std::nullopt, texto_de(monitor), {vx, vy, vw, vh}, area_util(px, py));
-    if (bloqueados.empty()) return r; // full-screen monitors beside it
-    return fora_dos_bloqueados(r, bloqueados, px + larg / 2.0, py + alt / 2.0);
+    if (tela.bloqueados.empty()) return r; // full-screen monitors beside it
+    return fora_dos_bloqueados(r, tela.bloqueados, px + tela.larg / 2.0, py + tela.alt / 2.0);
 }
 
 void Mascote::_janela() {
@@ -32,14 +32,14 @@ void Mascote::_janela() {
 
 void Mascote::_mostrar() {
     const plataforma::Sprite& s = _atual();
-    larg = plataforma::largura(s);
-    alt = plataforma::altura(s);
-    plataforma::mostrar(root, s, truncar(x), truncar(y));
+    tela.larg = plataforma::largura(s);
+    tela.alt = plataforma::altura(s);
+    plataforma::mostrar(root, s, truncar(tela.x), truncar(tela.y));
 }
 
 void Mascote::_reposicionar() {
     _medir();
-    std::tie(x, y) = dentro_dos_limites(x, y, _limites(), larg, alt);
+    std::tie(tela.x, tela.y) = dentro_dos_limites(tela.x, tela.y, _limites(), tela.larg, tela.alt);
     _mostrar();
 }
 
@@ -54,10 +54,10 @@ bool Mascote::_seguir_telas() {
     vh = v.vh;
     // A mascot left on no monitor (its own was removed) comes back inside the new bounds; one
     // being dragged, or out of the way of a full-screen window, is left where it is.
-    if (!tem_posicao || ms.empty() || andar.arrastando || recolhido) return true;
-    if (em_algum_monitor(ms, x + larg / 2.0, y + alt / 2.0)) return true;
-    std::tie(x, y) = dentro_dos_limites(x, y, _limites(), larg, alt);
-    plataforma::mover(root, truncar(x), truncar(y));
+    if (!tela.tem_posicao || ms.empty() || andar.arrastando || tela.recolhido) return true;
+    if (em_algum_monitor(ms, tela.x + tela.larg / 2.0, tela.y + tela.alt / 2.0)) return true;
+    std::tie(tela.x, tela.y) = dentro_dos_limites(tela.x, tela.y, _limites(), tela.larg, tela.alt);
+    plataforma::mover(root, truncar(tela.x), truncar(tela.y));
     return true;
 }
 
@@ -78,7 +78,7 @@ void Mascote::_manter_atras() {
     if (encerrando) return;
     _seguir_telas();        // also while standing, paused or out of the loop
     _conferir_tela_cheia(); // Win32 asks the shell here; X11 answers from its events
-    if (!andar.arrastando && !escondida)
+    if (!andar.arrastando && !tela.escondida)
         plataforma::manter_camada(root, ajustes->camada == Camada::atras);
     plataforma::agendar(MANTER_ATRAS_MS, [this] { _manter_atras(); });
 }

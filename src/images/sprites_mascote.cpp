@@ -218,8 +218,8 @@ void Mascote::_cancelar_obra() {
 
 void Mascote::_medir() {
     const plataforma::Sprite& s = _atual();
-    larg = plataforma::largura(s);
-    alt = plataforma::altura(s);
+    tela.larg = plataforma::largura(s);
+    tela.alt = plataforma::altura(s);
 }
 
 void Mascote::_garantir_espelho(int i) {

@@ -10,8 +10,8 @@ void Mascote::_agendar_troca() {
 
 void Mascote::tick() {
     if (encerrando) return; // the window may be gone already
-    if (recolhido) {        // out of the way of a full-screen window: resumed when it goes
-        troca_parada = true;
+    if (tela.recolhido) {   // out of the way of a full-screen window: resumed when it goes
+        tela.troca_parada = true;
         return;
     }
     if (ajustes->intervalo > 0 && !andar.arrastando) proxima_imagem();

@@ -102,13 +102,13 @@ TEST(MascoteVida, ReposicionarNoLockDosExtremos) {
         auto m = std::make_unique<Mascote>(*root, cfg, 3);
         ASSERT_TRUE(m->ajustes->preso.has_value());
         const Retangulo r = *m->ajustes->preso;
-        m->x = 0;
-        m->y = 0;
+        m->tela.x = 0;
+        m->tela.y = 0;
         m->_reposicionar();
-        EXPECT_GE(m->x, r.esq);
-        EXPECT_LE(m->x, std::max<double>(r.esq, 0.0 + r.dir - m->larg));
-        EXPECT_GE(m->y, r.cima);
-        EXPECT_LE(m->y, std::max<double>(r.cima, 0.0 + r.baixo - m->alt));
+        EXPECT_GE(m->tela.x, r.esq);
+        EXPECT_LE(m->tela.x, std::max<double>(r.esq, 0.0 + r.dir - m->tela.larg));
+        EXPECT_GE(m->tela.y, r.cima);
+        EXPECT_LE(m->tela.y, std::max<double>(r.cima, 0.0 + r.baixo - m->tela.alt));
         m->sair();
         esgotar_timers();
     }

@@ -118,7 +118,7 @@ const std::vector<Caso> CASOS = {
      [](Mascote& m) {
          EXPECT_DOUBLE_EQ(m.ajustes->pct, 20.5);
          EXPECT_EQ(visto().alt, alvo(20.5));
-         EXPECT_EQ(m.alt, alvo(20.5));
+         EXPECT_EQ(m.tela.alt, alvo(20.5));
      }},
     {"maior_ate_o_teto",
      "tamanho_pct = 59.0\r\n",
@@ -625,7 +625,7 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
     const std::size_t gravacoes0 = teste::gravacoes().size();
     const int trocas0 = trocas_bandeja();
     const int mostrar0 = teste::janela()->mostrar_chamadas;
-    const int alt0 = m->alt;
+    const int alt0 = m->tela.alt;
     const auto popup0 = m->menu;
 
     if (origem == Origem::popup) {
@@ -682,9 +682,9 @@ TEST_P(Acoes, EfeitoNoEstadoNoArquivoNaJanelaENosMenus) {
         EXPECT_GT(teste::janela()->mostrar_chamadas, mostrar0);
     }
     if (c.item[0] == 1) {
-        EXPECT_EQ(teste::janela()->mostrar_chamadas > mostrar0, m->alt != alt0)
-            << "height " << alt0 << " -> " << m->alt;
-        EXPECT_EQ(visto().alt, m->alt);
+        EXPECT_EQ(teste::janela()->mostrar_chamadas > mostrar0, m->tela.alt != alt0)
+            << "height " << alt0 << " -> " << m->tela.alt;
+        EXPECT_EQ(visto().alt, m->tela.alt);
     }
     if (c.conferir) c.conferir(*m);
 }

@@ -21,7 +21,7 @@ TEST_F(Imagens, PedidosDuranteUmaObraSeJuntamNoUltimo) {
     imagens();
     ini("remover_fundo = nao\r\nmovimento = parado\r\n");
     comecar();
-    ASSERT_EQ(m->alt, alvo(18.5));
+    ASSERT_EQ(m->tela.alt, alvo(18.5));
     const long long sprites0 = teste::sprites_criados();
     const int mostrar0 = teste::janela()->mostrar_chamadas;
     const auto img0 = m->figuras.img[0].direita;
@@ -32,12 +32,12 @@ TEST_F(Imagens, PedidosDuranteUmaObraSeJuntamNoUltimo) {
     ASSERT_TRUE(m->figuras.obra);
     EXPECT_EQ(m->figuras.img[0].direita, img0);
     EXPECT_EQ(visto().alt, alvo(18.5));
-    EXPECT_EQ(m->alt, alvo(18.5));
+    EXPECT_EQ(m->tela.alt, alvo(18.5));
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar0);
     EXPECT_EQ(no_arquivo("tamanho_pct"), "8.5"); // every change is written at once
 
     ASSERT_TRUE(esperar_imagens());
-    EXPECT_EQ(m->alt, alvo(8.5));
+    EXPECT_EQ(m->tela.alt, alvo(8.5));
     EXPECT_EQ(visto().alt, alvo(8.5));
     EXPECT_EQ(visto().quadro, 0);
     // The first request's set and the merged last one: two builds of three pictures.
@@ -104,7 +104,7 @@ TEST_F(Imagens, RecargaESeusTamanhosChegamJuntos) {
     EXPECT_EQ(m->figuras.img.size(), 2u);
     EXPECT_EQ(m->figuras.i_img, 0);
     EXPECT_NE(m->menu, menu0);
-    EXPECT_EQ(m->alt, alvo(20.5));
+    EXPECT_EQ(m->tela.alt, alvo(20.5));
     EXPECT_EQ(visto().quadro, 0);
     EXPECT_EQ(visto().alt, alvo(20.5));
 }
@@ -123,7 +123,7 @@ TEST_F(Imagens, SairNaoEsperaAObraNemAInstala) {
     ASSERT_TRUE(trabalho::esperar_fundo(60000));
     teste::rodar_postados();
     EXPECT_EQ(teste::janela()->mostrar_chamadas, mostrar0);
-    EXPECT_EQ(m->alt, alvo(18.5));
+    EXPECT_EQ(m->tela.alt, alvo(18.5));
 }
 
 TEST_F(Imagens, FaixaLargaCabeNaAreaENaoParaAsOutras) {
@@ -137,14 +137,14 @@ TEST_F(Imagens, FaixaLargaCabeNaAreaENaoParaAsOutras) {
     EXPECT_EQ(plataforma::largura(*m->figuras.img[1].direita), 1920);
     EXPECT_EQ(plataforma::altura(*m->figuras.img[1].direita), 64);
     // The bounds use the sprite on show: the first picture walks.
-    EXPECT_EQ(m->larg, 175);
+    EXPECT_EQ(m->tela.larg, 175);
     const int x0 = teste::janela()->x;
     teste::avancar(33 * 10);
     EXPECT_NE(teste::janela()->x, x0);
     // The banner fills the floor from edge to edge, standing on it.
     m->escolher_imagem(1);
     teste::avancar(33 * 3);
-    EXPECT_EQ(m->larg, 1920);
+    EXPECT_EQ(m->tela.larg, 1920);
     EXPECT_EQ(teste::janela()->x, 0);
     EXPECT_EQ(teste::janela()->y, 1040 - 64);
     // Back to the first: it walks again.

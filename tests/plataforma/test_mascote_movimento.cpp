@@ -199,7 +199,7 @@ class Movimento : public MascoteTeste {
 
 TEST_F(Movimento, HorizontalAndaViraNasBordasEEspelha) {
     comecar_com("velocidade = 12.0\r\nespelhamento = sim\r\n");
-    const int larg = m->larg, alt = m->alt;
+    const int larg = m->tela.larg, alt = m->tela.alt;
     const int chao = 1040 - alt;
     EXPECT_EQ(teste::janela()->y, chao); // placed on the floor
     levar_para(900, chao);
@@ -239,11 +239,11 @@ TEST_F(Movimento, SemEspelhoAImagemNaoVira) {
 TEST_F(Movimento, VelocidadeFracionariaAcumula) {
     comecar_com("velocidade = 0.3\r\nmovimento = horizontal\r\n");
     levar_para(900, 500);
-    const double x0 = m->x;
+    const double x0 = m->tela.x;
     const int d = m->andar.direcao;
     teste::avancar(33 * 10);
-    EXPECT_NEAR(m->x, x0 + 3.0 * d, 1e-9);
-    EXPECT_EQ(teste::janela()->x, truncar(m->x));
+    EXPECT_NEAR(m->tela.x, x0 + 3.0 * d, 1e-9);
+    EXPECT_EQ(teste::janela()->x, truncar(m->tela.x));
 }
 
 TEST_F(Movimento, VelocidadeMudadaNoMenuValeNoProximoQuadro) {
@@ -258,7 +258,7 @@ TEST_F(Movimento, VelocidadeMudadaNoMenuValeNoProximoQuadro) {
 
 TEST_F(Movimento, ArrastarSegueOPonteiroESoltarGuardaAFolga) {
     comecar_com("movimento = horizontal\r\n");
-    const int alt = m->alt;
+    const int alt = m->tela.alt;
     teste::pressionar(30, 40);
     EXPECT_TRUE(m->andar.arrastando);
     teste::arrastar_para(700, 300);
@@ -307,7 +307,7 @@ TEST_F(Movimento, ParadoEPausadoNaoTocamAJanela) {
 TEST_F(Movimento, VerticalQuicaSemMudarX) {
     comecar_com("movimento = vertical\r\nvelocidade = 12.0\r\n");
     levar_para(2500, 300); // off the side of the only monitor
-    const int alt = m->alt;
+    const int alt = m->tela.alt;
     int ymin = 1 << 30, ymax = -(1 << 30);
     for (int f = 0; f < 300; ++f) {
         teste::avancar(33);
@@ -325,22 +325,22 @@ TEST_F(Movimento, AleatorioFicaNosLimites) {
         teste::avancar(33);
         const auto* j = teste::janela();
         ASSERT_GE(j->x, 0);
-        ASSERT_LE(j->x, 1920 - m->larg);
+        ASSERT_LE(j->x, 1920 - m->tela.larg);
         ASSERT_GE(j->y, 0);
-        ASSERT_LE(j->y, 1040 - m->alt);
+        ASSERT_LE(j->y, 1040 - m->tela.alt);
     }
 }
 
 TEST_F(Movimento, TodosOsMonitoresOChaoDeCadaUm) {
     teste::definir_monitores({M1, M2});
     comecar_com("movimento = horizontal\r\nvelocidade = 12.0\r\n");
-    const int alt = m->alt;
+    const int alt = m->tela.alt;
     bool em_m1 = false, em_m2 = false;
     for (int f = 0; f < 800; ++f) {
         teste::avancar(33);
         const auto* j = teste::janela();
         ASSERT_GE(j->x, 0);
-        ASSERT_LE(j->x, 3200 - m->larg);
+        ASSERT_LE(j->x, 3200 - m->tela.larg);
         if (j->x <= 1800) {
             EXPECT_EQ(j->y, 1040 - alt);
             em_m1 = true;
@@ -390,9 +390,9 @@ TEST_F(Movimento, PrenderAoMonitorDoCentro) {
             teste::avancar(33);
             const auto* j = teste::janela();
             ASSERT_GE(j->x, c.area.esq);
-            ASSERT_LE(j->x, c.area.dir - m->larg);
+            ASSERT_LE(j->x, c.area.dir - m->tela.larg);
             ASSERT_GE(j->y, c.area.cima);
-            ASSERT_LE(j->y, c.area.baixo - m->alt);
+            ASSERT_LE(j->y, c.area.baixo - m->tela.alt);
         }
         // Unlocked: two writes again, the id emptied.
         ASSERT_TRUE(escolher_bandeja({5, 0}));
@@ -407,7 +407,7 @@ TEST_F(Movimento, TravaLidaDoArquivoNoInicio) {
     comecar_com("monitor = preso\r\nmonitor_id = 1920, 0 ,3200,690\r\nmovimento = horizontal\r\n");
     ASSERT_TRUE(m->ajustes->preso.has_value());
     EXPECT_GE(teste::janela()->x, 1920);
-    EXPECT_EQ(teste::janela()->y, 690 - m->alt);
+    EXPECT_EQ(teste::janela()->y, 690 - m->tela.alt);
     EXPECT_TRUE(marca_popup({5, 1}).value());
     EXPECT_TRUE(teste::marca_na_bandeja({5, 1}).value());
     // A lock that does not read leaves every monitor open.
@@ -421,27 +421,27 @@ TEST_F(Movimento, TravaLidaDoArquivoNoInicio) {
 
 TEST_F(Movimento, MaiorPuxaDeVoltaParaDentro) {
     comecar_com("movimento = parado\r\n");
-    levar_para(1920 - m->larg, 1040 - m->alt);
+    levar_para(1920 - m->tela.larg, 1040 - m->tela.alt);
     for (int k = 0; k < 5; ++k)
         ASSERT_TRUE(escolher_bandeja({1, 0}));
-    EXPECT_EQ(teste::janela()->x, 1920 - m->larg);
-    EXPECT_EQ(teste::janela()->y, 1040 - m->alt);
-    EXPECT_EQ(visto().alt, m->alt);
-    EXPECT_EQ(m->alt, altura_alvo({0, 0, 1920, 1040}, 28.5, ALT_MAX));
+    EXPECT_EQ(teste::janela()->x, 1920 - m->tela.larg);
+    EXPECT_EQ(teste::janela()->y, 1040 - m->tela.alt);
+    EXPECT_EQ(visto().alt, m->tela.alt);
+    EXPECT_EQ(m->tela.alt, altura_alvo({0, 0, 1920, 1040}, 28.5, ALT_MAX));
 }
 
 TEST_F(Movimento, SemTelasUsaOsRecursos) {
     teste::definir_monitores({});
     teste::definir_tamanho_tela(1280, 720);
     comecar_com("movimento = horizontal\r\n");
-    EXPECT_EQ(teste::janela()->y, 720 - 48 - m->alt);
-    EXPECT_EQ(m->alt, altura_alvo({0, 0, 1280, 672}, 18.5, ALT_MAX));
+    EXPECT_EQ(teste::janela()->y, 720 - 48 - m->tela.alt);
+    EXPECT_EQ(m->tela.alt, altura_alvo({0, 0, 1280, 672}, 18.5, ALT_MAX));
 }
 
 TEST_F(Movimento, SoltarNaDivisaMedeAFolgaNoCentro) {
     teste::definir_monitores({M1, M2});
     comecar_com("movimento = horizontal\r\nvelocidade = 0.3\r\n");
-    const int larg = m->larg, alt = m->alt;
+    const int larg = m->tela.larg, alt = m->tela.alt;
     // The corner on the first monitor, the centre on the second.
     const int x = 1919 - larg / 4;
     ASSERT_GT(x + larg / 2.0, 1920.0);

@@ -41,14 +41,14 @@ TEST_F(TelaCheia, HidesPausesAndComesBackWhereItWas) {
     // A maximized window with a frame changes nothing.
     teste::definir_janela_ativa(JanelaAtiva{{0, 20, 1920, 1040}, false, true, false});
     EXPECT_FALSE(j->escondida);
-    EXPECT_FALSE(m->recolhido);
+    EXPECT_FALSE(m->tela.recolhido);
     teste::definir_janela_ativa(cheia(ESQ));
     EXPECT_TRUE(j->escondida);
-    EXPECT_TRUE(m->recolhido);
+    EXPECT_TRUE(m->tela.recolhido);
     // Both chains end at their next run: only the 1200 ms timer is left, and nothing is drawn.
     teste::avancar(100);
     EXPECT_EQ(teste::atrasos_pendentes().size(), 1u);
-    const double x = m->x, y = m->y;
+    const double x = m->tela.x, y = m->tela.y;
     const int i = m->figuras.i_img;
     const int movidas = j->mover_chamadas, mostradas = j->mostrar_chamadas;
     teste::avancar(10000);
@@ -59,10 +59,10 @@ TEST_F(TelaCheia, HidesPausesAndComesBackWhereItWas) {
     // The window leaves full screen: back, in its layer, walking on from where it was.
     teste::definir_janela_ativa(JanelaAtiva{{100, 100, 900, 700}, false, true, false});
     EXPECT_FALSE(j->escondida);
-    EXPECT_FALSE(m->recolhido);
+    EXPECT_FALSE(m->tela.recolhido);
     EXPECT_EQ(j->no_topo, true);
-    EXPECT_EQ(m->y, y);
-    EXPECT_LE(std::abs(m->x - x), m->ajustes->vel + 1e-9); // the one frame run on the way back
+    EXPECT_EQ(m->tela.y, y);
+    EXPECT_LE(std::abs(m->tela.x - x), m->ajustes->vel + 1e-9); // the one frame run on the way back
     teste::avancar(1000);
     EXPECT_GT(j->mover_chamadas, movidas + 20);
     EXPECT_GT(j->mostrar_chamadas, mostradas + 10); // 24 pictures a second again
@@ -100,16 +100,16 @@ TEST_F(TelaCheia, FullScreenOnTheOtherMonitorKeepsItOff) {
     ini("idioma = en\r\nbandeja = nao\r\nvelocidade = 12.0\r\n");
     comecar();
     teste::avancar(100);
-    m->x = 1000;
+    m->tela.x = 1000;
     m->andar.direcao = +1;
     teste::definir_janela_ativa(cheia(DIR));
     EXPECT_FALSE(teste::janela()->escondida);
-    EXPECT_FALSE(m->recolhido);
+    EXPECT_FALSE(m->tela.recolhido);
     // It turns at the edge of the left monitor instead of walking onto the right one.
     double mais_a_direita = 0;
     for (int k = 0; k < 300; ++k) {
         teste::avancar(33);
-        mais_a_direita = std::max(mais_a_direita, m->x + m->larg);
+        mais_a_direita = std::max(mais_a_direita, m->tela.x + m->tela.larg);
     }
     EXPECT_LE(mais_a_direita, 1920);
     EXPECT_GE(mais_a_direita, 1920 - 12);
@@ -117,7 +117,7 @@ TEST_F(TelaCheia, FullScreenOnTheOtherMonitorKeepsItOff) {
     teste::definir_janela_ativa(std::nullopt);
     for (int k = 0; k < 400; ++k) {
         teste::avancar(33);
-        mais_a_direita = std::max(mais_a_direita, m->x + m->larg);
+        mais_a_direita = std::max(mais_a_direita, m->tela.x + m->tela.larg);
     }
     EXPECT_GT(mais_a_direita, 1920 + 100);
 }
@@ -128,7 +128,7 @@ TEST_F(TelaCheia, BehindStaysBehindAndPauses) {
     comecar();
     teste::avancar(100);
     teste::definir_janela_ativa(cheia(ESQ));
-    EXPECT_TRUE(m->recolhido);
+    EXPECT_TRUE(m->tela.recolhido);
     EXPECT_TRUE(teste::janela()->recolhimentos.empty()); // the window covers it already
     const int movidas = teste::janela()->mover_chamadas;
     teste::avancar(2000);

@@ -36,7 +36,7 @@ class Telas : public MascoteTeste {
             const auto* j = teste::janela();
             xmin = std::min(xmin, j->x);
             xmax = std::max(xmax, j->x);
-            if (j->x < esq || j->x + m->larg > dir) return false;
+            if (j->x < esq || j->x + m->tela.larg > dir) return false;
         }
         return true;
     }
@@ -50,7 +50,7 @@ TEST_F(Telas, TodosOsMonitoresAlargaEEstreitaComOsMonitores) {
     const auto gravadas = teste::gravacoes().size();
     int xmin = 0, xmax = 0;
     ASSERT_TRUE(andar(400, 0, 1920, xmin, xmax)) << "one monitor: within it";
-    EXPECT_EQ(xmax, 1920 - m->larg);
+    EXPECT_EQ(xmax, 1920 - m->tela.larg);
 
     // A monitor plugged in on the right: the walk reaches it and stands on its floor.
     teste::definir_monitores({M1, M2});
@@ -58,10 +58,10 @@ TEST_F(Telas, TodosOsMonitoresAlargaEEstreitaComOsMonitores) {
     for (int f = 0; f < 800 && !no_m2; ++f) {
         teste::avancar(33);
         const auto* j = teste::janela();
-        ASSERT_LE(j->x + m->larg, 3200);
+        ASSERT_LE(j->x + m->tela.larg, 3200);
         if (j->x >= 1920) {
             no_m2 = true;
-            EXPECT_EQ(j->y, 690 - m->alt);
+            EXPECT_EQ(j->y, 690 - m->tela.alt);
         }
     }
     ASSERT_TRUE(no_m2) << "never walked onto the new monitor";
@@ -71,10 +71,10 @@ TEST_F(Telas, TodosOsMonitoresAlargaEEstreitaComOsMonitores) {
     // walk stays there.
     teste::definir_monitores({M1});
     teste::avancar(33);
-    EXPECT_LE(teste::janela()->x + m->larg, 1920);
-    EXPECT_EQ(teste::janela()->y, 1040 - m->alt);
+    EXPECT_LE(teste::janela()->x + m->tela.larg, 1920);
+    EXPECT_EQ(teste::janela()->y, 1040 - m->tela.alt);
     ASSERT_TRUE(andar(400, 0, 1920, xmin, xmax)) << "narrowed again";
-    EXPECT_EQ(xmax, 1920 - m->larg);
+    EXPECT_EQ(xmax, 1920 - m->tela.larg);
     EXPECT_EQ(std::tie(m->vx, m->vy, m->vw, m->vh), std::make_tuple(0, 0, 1920, 1080));
 
     // One plugged in left of the primary: the bounds start at its negative left edge.
@@ -105,14 +105,14 @@ TEST_F(Telas, ParadoNumMonitorQueSaiVoltaParaUmQueFica) {
         // Within one run of the 1200 ms timer, without a frame that moves it.
         teste::avancar(1300);
         const auto* j = teste::janela();
-        EXPECT_EQ(j->x, 1920 - m->larg);
+        EXPECT_EQ(j->x, 1920 - m->tela.larg);
         EXPECT_EQ(j->y, 300);
-        EXPECT_TRUE(
-            em_algum_monitor(plataforma::monitores(), j->x + m->larg / 2.0, j->y + m->alt / 2.0));
+        EXPECT_TRUE(em_algum_monitor(plataforma::monitores(), j->x + m->tela.larg / 2.0,
+                                     j->y + m->tela.alt / 2.0));
         // Plugged in again: a mascot on a monitor that is there is not moved.
         teste::definir_monitores({M1, M2});
         teste::avancar(3000);
-        EXPECT_EQ(teste::janela()->x, 1920 - m->larg);
+        EXPECT_EQ(teste::janela()->x, 1920 - m->tela.larg);
         EXPECT_EQ(teste::janela()->y, 300);
     }
 }
@@ -139,7 +139,7 @@ TEST_F(Telas, ArrastadoOuTravadoNaoEMexido) {
     for (int f = 0; f < 300; ++f) {
         teste::avancar(33);
         ASSERT_GE(teste::janela()->x, 1920);
-        ASSERT_LE(teste::janela()->x + m->larg, 3200);
+        ASSERT_LE(teste::janela()->x + m->tela.larg, 3200);
     }
     EXPECT_EQ(no_arquivo("monitor_id"), "1920,0,3200,690");
     EXPECT_EQ(teste::gravacoes().size(), gravadas);
