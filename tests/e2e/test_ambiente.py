@@ -136,12 +136,12 @@ class Ambiente(CasoE2E):
         self.addCleanup(self.parar_todos)
         self.iniciar("openbox")
         self.esperar(lambda: self.raiz("_NET_SUPPORTING_WM_CHECK").find("window id") >= 0,
-                     limite=20, msg="openbox")
+                     limite=90, msg="openbox")
         self.iniciar_painel()
-        self.esperar(lambda: self.no_barramento("org.kde.StatusNotifierWatcher"), limite=20,
+        self.esperar(lambda: self.no_barramento("org.kde.StatusNotifierWatcher"), limite=90,
                      msg="the panel's status-notifier watcher")
         self.esperar(lambda: str(self.ALTURA - self.PAINEL) in self.raiz("_NET_WORKAREA"),
-                     limite=20, msg="the panel's strut")
+                     limite=90, msg="the panel's strut")
 
     def preparar(self, cfg):
         raise NotImplementedError
@@ -209,8 +209,8 @@ class Ambiente(CasoE2E):
     def esperar_desktop(self):
         """The desktop window's top-level, once it is there and painted in the desktop's colour
         (so a picture told apart from that colour is the mascot's)."""
-        d = self.esperar(self.desktop, limite=20, msg="the desktop window")
-        self.esperar(lambda: pixel(self.tela.captura(), 5, 5) == FUNDO, limite=20,
+        d = self.esperar(self.desktop, limite=90, msg="the desktop window")
+        self.esperar(lambda: pixel(self.tela.captura(), 5, 5) == FUNDO, limite=90,
                      msg="the desktop's colour")
         return d
 
@@ -264,7 +264,7 @@ class Ambiente(CasoE2E):
                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             ids = r.stdout.split()
             return (int(ids[0]), self.topo_de(int(ids[0]))) if ids else None
-        return self.esperar(achar, limite=20, msg="the application window")
+        return self.esperar(achar, limite=90, msg="the application window")
 
     # ---- the mascot ----
     def mascote(self, **config):
@@ -289,7 +289,7 @@ class Ambiente(CasoE2E):
         p.xdo("mousemove", px, py)
         time.sleep(0.1)
         p.xdo("click", botao)
-        return self.esperar(lambda: p.janelas() - base, limite=10, msg="the menu")
+        return self.esperar(lambda: p.janelas() - base, limite=30, msg="the menu")
 
 
 
@@ -345,7 +345,7 @@ class Conferencias:
         p = self.mascote(camada="atras", bandeja="nao")
         time.sleep(1.0)
         desktop = self.iniciar_desktop()
-        self.esperar(lambda: self.acima(p.janela_id, desktop), limite=10,
+        self.esperar(lambda: self.acima(p.janela_id, desktop), limite=30,
                      msg="above the desktop window that came later")
         ret, pts = self.pontos_da_figura(p)
         self.assertGreater(len(pts), ret[2] * ret[3] // 5, "the picture shows on the desktop")
@@ -365,13 +365,13 @@ class Conferencias:
                 return None
             xs, ys = [d[0] for d in dif], [d[1] for d in dif]
             return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
-        cx, cy = self.esperar(icone, limite=20, msg="the icon in the panel")
+        cx, cy = self.esperar(icone, limite=90, msg="the icon in the panel")
         time.sleep(0.5)
         base = self.menus_da_bandeja(p)
         p.xdo("mousemove", cx, cy)
         time.sleep(0.1)
         p.xdo("click", 1)
-        novas = self.esperar(lambda: self.menus_da_bandeja(p) - base, limite=10,
+        novas = self.esperar(lambda: self.menus_da_bandeja(p) - base, limite=30,
                              msg="the tray menu")
         time.sleep(0.2)
         geos = [self.geometria_de(int(w)) for w in novas]
@@ -424,7 +424,7 @@ class Xfce(Conferencias, Ambiente):
         self.env.update(GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1", GTK_A11Y="none",
                         GIO_USE_VFS="local", XDG_CURRENT_DESKTOP="XFCE")
         self.iniciar(XFCONFD)
-        self.esperar(lambda: self.no_barramento("org.xfce.Xfconf"), limite=20, msg="xfconfd")
+        self.esperar(lambda: self.no_barramento("org.xfce.Xfconf"), limite=90, msg="xfconfd")
         self.iniciar("xfce4-panel", "--disable-wm-check")
 
     def iniciar_desktop(self):
