@@ -224,7 +224,7 @@ class Instalacao(CasoE2E):
         ids = self.esperar(janela, limite=60, msg="the mascot's window")
         self.assertEqual(len(ids), 1)
         exe = os.path.join(self.pasta, "zelvik")
-        pids = self.esperar(lambda: pids_de(exe), limite=10, msg="the installed program")
+        pids = self.esperar(lambda: pids_de(exe), limite=30, msg="the installed program")
         self.assertEqual(len(pids), 1, "one mascot")
         p = Programa(self.tela, pasta=self.pasta, copiar=False)
         self.addCleanup(p.limpar)

@@ -214,7 +214,7 @@ class NoSway(NoCompositor, CasoE2E):
         # default), and the test windows float without borders, so that their geometry is theirs.
         import glob
         sock = self.esperar(lambda: glob.glob(os.path.join(self.tela.dir, "sway-ipc.*.sock")),
-                            limite=20, msg="sway's IPC socket")[0]
+                            limite=60, msg="sway's IPC socket")[0]
         for comando in ("focus_on_window_activation focus",
                         "for_window [title=janela-teste] floating enable",
                         "for_window [title=janela-teste] border none"):

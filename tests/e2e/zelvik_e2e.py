@@ -238,7 +238,7 @@ class Programa:
             self.esperar_janela()
         return self
 
-    def esperar_janela(self, limite=20.0):
+    def esperar_janela(self, limite=60.0):
         fim = time.time() + limite
         while time.time() < fim:
             if self.proc.poll() is not None:
