@@ -16,7 +16,9 @@ def piso(x):
     return PISO_CURTO if x >= CURTO_X else PISO_ALTO
 
 
-class DoisMonitores(CasoE2E):
+class AreasDosDois(CasoE2E):
+    """The two monitors' work areas published on the root for each case (no cases of its own)."""
+
     def setUp(self):
         super().setUp()
         self.tela.x(["xprop", "-root", "-f", "_GTK_WORKAREAS_D0", "32c", "-set",
@@ -25,8 +27,13 @@ class DoisMonitores(CasoE2E):
                      "_NET_CURRENT_DESKTOP", "0"])
 
     def tearDown(self):
-        self.tela.x(["xprop", "-root", "-remove", "_GTK_WORKAREAS_D0"])
-        super().tearDown()
+        try:
+            self.tela.x(["xprop", "-root", "-remove", "_GTK_WORKAREAS_D0"])
+        finally:
+            super().tearDown()
+
+
+class DoisMonitores(AreasDosDois):
 
     def test_floor_follows_the_monitor_under_the_top_left_corner(self):
         p = self.programa(config=config_com(velocidade="12.0"))

@@ -8,26 +8,17 @@ import re
 import time
 import unittest
 
-from zelvik_e2e import CasoE2E, config_com, observar_ate
+from test_monitores import CURTO_X, PISO_ALTO, PISO_CURTO, AreasDosDois
+from zelvik_e2e import config_com, observar_ate
 
 DIREITO = ["xrandr", "--setmonitor", "R", "1280/200x720/100+1920+0", "none"]
-CURTO_X = 1920  # where the right monitor begins
-PISO_ALTO, PISO_CURTO = 1040, 720
 
 
-class MonitoresMudam(CasoE2E):
-    def setUp(self):
-        super().setUp()
-        self.tela.x(["xprop", "-root", "-f", "_GTK_WORKAREAS_D0", "32c", "-set",
-                     "_GTK_WORKAREAS_D0", "0, 0, 1920, 1040, 1920, 0, 1280, 720"])
-        self.tela.x(["xprop", "-root", "-f", "_NET_CURRENT_DESKTOP", "32c", "-set",
-                     "_NET_CURRENT_DESKTOP", "0"])
-
+class MonitoresMudam(AreasDosDois):
     def tearDown(self):
         try:
             if not self.tem_o_direito():
                 self.tela.x(DIREITO)  # the next case starts with both monitors again
-            self.tela.x(["xprop", "-root", "-remove", "_GTK_WORKAREAS_D0"])
         finally:
             super().tearDown()
 
