@@ -187,13 +187,16 @@ TEST_F(MenuTeste, AbrirMenuEscolheComTeclasERodaAAcaoComAArvoreViva) {
             });
         });
         // Wait for the pop-up, then Down, Down (over the separator) and Enter on the UI thread.
+        // Found once shown and placed: the window can exist a moment before it is moved there.
         HWND popup = nullptr;
-        for (int i = 0; i < 250 && !popup; ++i) {
+        for (int i = 0; i < 500; ++i) {
             Sleep(20);
             popup = FindWindowW(L"#32768", nullptr);
+            if (popup && IsWindowVisible(popup) && GetWindowRect(popup, &onde) &&
+                onde.right > onde.left && (onde.left != 0 || onde.top != 0))
+                break;
         }
         if (!popup) return;
-        GetWindowRect(popup, &onde);
         Sleep(200);
         DWORD ui = GetWindowThreadProcessId(popup, nullptr);
         for (WPARAM k : {VK_DOWN, VK_DOWN, VK_RETURN}) {
