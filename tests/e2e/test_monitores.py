@@ -100,13 +100,7 @@ class DoisMonitores(AreasDosDois):
         p.iniciar()
         # Drag the mascot so that its centre is on the right monitor.
         x, y, w, h = p.geometria()
-        de = p.ponto_opaco()
-        p.xdo("mousemove", *de)
-        p.xdo("mousedown", 1)
-        for k in range(1, 11):
-            p.xdo("mousemove", de[0] + (2400 - de[0]) * k // 10, de[1] + (300 - de[1]) * k // 10)
-            time.sleep(0.02)
-        p.xdo("mouseup", 1)
+        p.arrastar_para(2400, 300)
         time.sleep(0.2)
         p.escolher((6, "Right"), (1, "Return"))  # Monitor > Lock to this monitor
         self.esperar(lambda: p.valor("monitor_id") == "1920,0,3200,720", msg="right monitor")

@@ -68,13 +68,7 @@ class MonitoresMudam(AreasDosDois):
         p = self.programa(config=config_com(movimento="parado"))
         p.iniciar()
         # Dragged onto the right monitor, a step at a time until it is there.
-        de = p.ponto_opaco()
-        p.xdo("mousemove", *de)
-        p.xdo("mousedown", 1)
-        for k in range(1, 11):
-            p.xdo("mousemove", de[0] + (2400 - de[0]) * k // 10, de[1] + (300 - de[1]) * k // 10)
-            time.sleep(0.02)
-        p.xdo("mouseup", 1)
+        p.arrastar_para(2400, 300)
         self.esperar(lambda: p.geometria()[0] >= CURTO_X, limite=10.0,
                      msg="the mascot on the right monitor")
         antes = p.geometria()

@@ -429,6 +429,17 @@ class Programa:
         if base is not None and not self._ate(lambda: self.janelas() <= base):
             raise AssertionError("the menus did not close")
 
+    def arrastar_para(self, x, y, passos=10):
+        """Drags the mascot by one of its opaque pixels to (x, y), a step at a time."""
+        de = self.ponto_opaco()
+        self.xdo("mousemove", *de)
+        self.xdo("mousedown", 1)
+        for k in range(1, passos + 1):
+            self.xdo("mousemove", de[0] + (x - de[0]) * k // passos,
+                     de[1] + (y - de[1]) * k // passos)
+            time.sleep(0.02)
+        self.xdo("mouseup", 1)
+
     def ponto_opaco(self, da_direita=False):
         """A point of the mascot that shows the picture (not see-through), near its left or right
         edge, on the middle row of the picture's visible part."""
