@@ -12,7 +12,7 @@
 # only, so its X servers and buses cannot meet the host's.
 # Needs root. Prints ctest's own summary; a stage that cannot start says why in one line
 # ("debian13: ...") and exits non-zero.
-# Usage: bash scripts/debian13.sh
+# Usage: bash scripts/debian13.sh [ctest arguments, e.g. -R e2e.test_tela_cheia --repeat until-fail:5]
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 base="$raiz/build/debian13"
@@ -91,12 +91,13 @@ if [ "${ZELVIK_DEBIAN13_NS:-}" = 1 ]; then
     unshare --net bash -c 'ip link set lo up 2>/dev/null; exec "$@"' _ \
         chroot "$arvore" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
-        bash /zelvik/scripts/debian13.sh --na-arvore </dev/null
+        bash /zelvik/scripts/debian13.sh --na-arvore "$@" </dev/null
     exit $?
 fi
 
 # In the tree: the native build and suite, as the host's native stage runs them.
 if [ "${1:-}" = "--na-arvore" ]; then
+    shift
     cd /zelvik || exit 1
     nucleos=$(nproc)
     dir=build/debian13/nativo
@@ -116,7 +117,7 @@ if [ "${1:-}" = "--na-arvore" ]; then
     # is what the archive test unpacks and starts here; else the tree's own build's.
     pacote=$(ls -t build/release/pacote/zelvik-*-linux-*.tar.gz 2>/dev/null | head -1)
     [ -n "$pacote" ] && export ZELVIK_PACOTE_LINUX="/zelvik/$pacote"
-    ctest --test-dir "$dir" --output-on-failure -j "$nucleos"
+    ctest --test-dir "$dir" --output-on-failure -j "$nucleos" "$@"
     exit $?
 fi
 
@@ -152,7 +153,7 @@ fi
 # unshare ignores SIGINT and SIGTERM while it waits; killed, it takes the namespaces' first
 # process with it (--kill-child), and with that every process and mount of the stage.
 ZELVIK_DEBIAN13_NS=1 unshare --mount --pid --fork --kill-child --propagation private \
-    bash "$raiz/scripts/debian13.sh" &
+    bash "$raiz/scripts/debian13.sh" "$@" &
 ns=$!
 trap 'kill -KILL "$ns" 2>/dev/null; wait "$ns" 2>/dev/null; exit 130' INT TERM HUP
 wait "$ns"

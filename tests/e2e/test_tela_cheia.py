@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from zelvik_e2e import (Barramento, CasoE2E, OBSERVADOR, config_com, observar,
+from zelvik_e2e import (Barramento, CasoE2E, OBSERVADOR, config_com, esperar, observar,
                         sem_ferramenta)
 from tela_cheia_apoio import JANELA_TESTE, Gerente, JanelaTeste, ativa, estado_mapa, tiques_cpu
 
@@ -55,14 +55,35 @@ class Base:
                      msg="the mascot shown")
         return p
 
-    def esperar_ativa(self, j):
+    def pedir_ativa(self, j):
+        j.pedir("ativar")
+
+    def esperar_ativa(self, j, limite=60):
         # Retried: a window manager may take its time to give the focus to a new window.
+        visto = []
         def feito():
-            if ativa(self.tela) == j.id:
+            visto[:] = [ativa(self.tela)]
+            if visto[0] == j.id:
                 return True
-            j.pedir("ativar")
+            self.pedir_ativa(j)
             return False
-        self.esperar(feito, limite=20, passo=0.3, msg="the window active")
+        if esperar(feito, limite, 0.3):
+            return True
+        return "window 0x%x never active (active: 0x%x)" % (j.id, visto[0] if visto else 0)
+
+    def janela_ativa(self, *geo, sem_moldura=False):
+        """A new window, once it is the active one. Under load sway (wlroots) was seen to never
+        take a new X window in, its id that of one just closed; such a window is closed and made
+        again."""
+        for _ in range(3):
+            j = self.janela(*geo, sem_moldura=sem_moldura)
+            falha = self.esperar_ativa(j, limite=20)
+            if falha is True:
+                return j
+            print(falha + "; made again")
+            self.janelas.remove(j)
+            j.fechar()
+        self.fail(falha)
 
     def fora(self, p):
         self.esperar(lambda: estado_mapa(self.tela, p.janela_id) != "IsViewable",
@@ -84,8 +105,7 @@ class Base:
     def test_full_screen_state_hides_pauses_and_brings_back(self):
         p = self.mascote()
         x0, y0, w, h = p.geometria()
-        j = self.janela(100, 100, 600, 400)
-        self.esperar_ativa(j)
+        j = self.janela_ativa(100, 100, 600, 400)
         j.pedir("cheia 1")
         self.fora(p)
         x1, y1, _, _ = p.geometria()  # where it stopped
@@ -106,8 +126,7 @@ class Base:
         self.de_volta(p)
         # A new window, which may well get the closed one's id: followed all the same.
         for _ in range(2):
-            j = self.janela(100, 100, 600, 400)
-            self.esperar_ativa(j)
+            j = self.janela_ativa(100, 100, 600, 400)
             j.pedir("cheia 1")
             self.fora(p)
             j.fechar()
@@ -115,21 +134,19 @@ class Base:
 
     def test_focus_to_a_normal_window_brings_it_back(self):
         p = self.mascote()
-        j = self.janela(100, 100, 600, 400)
-        self.esperar_ativa(j)
+        j = self.janela_ativa(100, 100, 600, 400)
         j.pedir("cheia 1")
         self.fora(p)
-        outra = self.janela(200, 150, 300, 200)
-        self.esperar_ativa(outra)
+        outra = self.janela_ativa(200, 150, 300, 200)
         self.de_volta(p)
         # The full-screen window active again: off again.
-        self.esperar_ativa(j)
+        falha = self.esperar_ativa(j)
+        self.assertIs(falha, True, falha)
         self.fora(p)
 
     def test_undecorated_window_covering_the_monitor(self):
         p = self.mascote()
-        j = self.janela(0, 0, self.LARGURA, self.ALTURA, sem_moldura=True)
-        self.esperar_ativa(j)
+        j = self.janela_ativa(0, 0, self.LARGURA, self.ALTURA, sem_moldura=True)
         self.fora(p)
         self.parado_enquanto_fora(p)
         # One pixel short of the monitor: not full screen.
@@ -142,8 +159,7 @@ class Base:
 
     def test_maximized_window_changes_nothing(self):
         p = self.mascote()
-        j = self.janela(100, 100, 600, 400)
-        self.esperar_ativa(j)
+        j = self.janela_ativa(100, 100, 600, 400)
         j.pedir("maxima 1")
         time.sleep(PERIODO * 2)
         self.assertEqual(estado_mapa(self.tela, p.janela_id), "IsViewable")
@@ -153,8 +169,7 @@ class Base:
 
     def test_behind_stays_mapped_under_it_and_pauses(self):
         p = self.mascote(camada="atras")
-        j = self.janela(100, 100, 600, 400)
-        self.esperar_ativa(j)
+        j = self.janela_ativa(100, 100, 600, 400)
         j.pedir("cheia 1")
         # Paused: no more moves once the state has been seen.
         def parado():
@@ -215,8 +230,16 @@ class NoSway(NoCompositor, CasoE2E):
         import glob
         sock = self.esperar(lambda: glob.glob(os.path.join(self.tela.dir, "sway-ipc.*.sock")),
                             limite=60, msg="sway's IPC socket")[0]
+        self.swaymsg = self.tela.prefixo + ["env", "SWAYSOCK=" + sock, "swaymsg"]
         for comando in ("focus_on_window_activation focus",
                         "for_window [title=janela-teste] floating enable",
                         "for_window [title=janela-teste] border none"):
-            subprocess.run(self.tela.prefixo + ["env", "SWAYSOCK=" + sock, "swaymsg", comando],
-                           check=True, timeout=30, stdout=subprocess.PIPE)
+            subprocess.run(self.swaymsg + [comando], check=True, timeout=30,
+                           stdout=subprocess.PIPE)
+
+    def pedir_ativa(self, j):
+        # Once in a loaded run sway left a new window unfocused and ignored its activation
+        # requests for 20 s; the focus is also asked for over IPC, by X window id.
+        super().pedir_ativa(j)
+        subprocess.run(self.swaymsg + ["[id=%d] focus" % j.id], timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
