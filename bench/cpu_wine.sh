@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The walking cost of zelvik.exe beside a bare Win32 mover (referencia_win32.exe), in one run
-# under Wine: both walk at once on one private Xvfb, each under a Wine prefix and a wineserver of
-# its own, so that the server's work is told apart. Prints CPU in percent of one core for each
-# program and each wineserver, zelvik's ratios to the reference, and both walking speeds.
+# under Wine: zelvik.exe, the mover, and a second mover that activates itself when shown, as the
+# mascot does, walk at once on one private Xvfb, each under a Wine prefix and a wineserver of its
+# own, so that the server's work is told apart and each can be the active window of its own Wine.
+# Prints CPU in percent of one core for each program and each wineserver, zelvik's ratios to both
+# movers, and the walking speeds.
 #   bench/cpu_wine.sh [-s seconds] [BUILD_WIN]      (default build/win, 30 s)
-# The two prefixes are made once, under BUILD_WIN/bench-wine-{a,b}.
+# The three prefixes are made once, under BUILD_WIN/bench-wine-{a,b,c}.
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 segundos=30
@@ -40,14 +42,14 @@ programas=()
 limpar() {
     local p
     for p in "${programas[@]}"; do kill "$p" 2>/dev/null; done
-    for p in a b; do WINEPREFIX="$build/bench-wine-$p" timeout 30 wineserver -k 2>/dev/null; done
+    for p in a b c; do WINEPREFIX="$build/bench-wine-$p" timeout 30 wineserver -k 2>/dev/null; done
     for p in "${servidores[@]}"; do wait "$p" 2>/dev/null; done
     rm -rf "$pasta"
     parar_xvfb
 }
 trap limpar EXIT
 
-for p in a b; do
+for p in a b c; do
     prefixo="$build/bench-wine-$p"
     if [ ! -f "$prefixo/.pronto" ]; then
         rm -rf "$prefixo"
@@ -62,13 +64,15 @@ for p in a b; do
 done
 sleep 1
 
-# The mascot on the lower row, the reference one row up, both 168 x 192 at 2 px a frame.
+# The mascot on the lower row, the movers one and two rows up, all 168 x 192 at 2 px a frame.
 mkdir -p "$pasta/programa"
 cp "$build/zelvik.exe" "$pasta/programa/"
 printf '[zelvik]\r\nbandeja = nao\r\nidioma = en\r\n' >"$pasta/programa/config.ini"
 WINEPREFIX="$build/bench-wine-a" wine "$pasta/programa/zelvik.exe" </dev/null >/dev/null 2>&1 &
 programas+=($!)
 WINEPREFIX="$build/bench-wine-b" wine "$build/referencia_win32.exe" 0 1 </dev/null >/dev/null 2>&1 &
+programas+=($!)
+WINEPREFIX="$build/bench-wine-c" wine "$build/referencia_win32.exe" 0 2 active </dev/null >/dev/null 2>&1 &
 programas+=($!)
 
 x_de() { # the X position of the window titled $1
@@ -101,7 +105,8 @@ done
 inicio=$(date +%s.%N)
 sleep "$segundos"
 fim=$(date +%s.%N)
-nomes=("zelvik.exe" "referencia_win32.exe" "wineserver of zelvik.exe" "wineserver of the reference")
+nomes=("zelvik.exe" "referencia_win32.exe" "referencia_win32.exe active" "wineserver of zelvik.exe"
+    "wineserver of the reference" "wineserver of the active reference")
 cpu=()
 for i in "${!todos[@]}"; do
     if ! kill -0 "${todos[i]}" 2>/dev/null; then
@@ -110,13 +115,17 @@ for i in "${!todos[@]}"; do
     fi
     cpu[i]=$(awk -v dn=$(($(nanos "${todos[i]}") - n0[i])) -v ini="$inicio" -v fim="$fim" \
         'BEGIN { printf "%.2f", dn / 1e9 / (fim - ini) * 100 }')
-    printf '%-30s %6s %% CPU (%d ticks)\n' "${nomes[i]}" "${cpu[i]}" $(($(ticks "${todos[i]}") - t0[i]))
+    printf '%-36s %6s %% CPU (%d ticks)\n' "${nomes[i]}" "${cpu[i]}" $(($(ticks "${todos[i]}") - t0[i]))
 done
-awk -v a="${cpu[0]}" -v b="${cpu[1]}" -v sa="${cpu[2]}" -v sb="${cpu[3]}" 'BEGIN {
+awk -v a="${cpu[0]}" -v b="${cpu[1]}" -v c="${cpu[2]}" -v sa="${cpu[3]}" -v sb="${cpu[4]}" \
+    -v sc="${cpu[5]}" 'BEGIN {
     printf "zelvik.exe / reference: x%.2f    its wineserver / the reference'"'"'s: x%.2f\n",
-        a / b, sa / sb }'
+        a / b, sa / sb
+    printf "zelvik.exe / active reference: x%.2f    its wineserver / that one'"'"'s: x%.2f\n",
+        a / c, sa / sc }'
 # Walking speed, then with the pop-up menu open (a right click on the mascot, Escape after).
 v_ref=$(velocidade referencia_win32 5)
+v_ativa=$(velocidade referencia_win32_ativa 5)
 v=$(velocidade Zelvik 5)
 id=$(xdotool search --name '^Zelvik$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -127,5 +136,6 @@ sleep 1
 aberto=$(( $(visiveis) > antes ))
 v_menu=$(velocidade Zelvik 5)
 xdotool key Escape
-echo "walking speed: zelvik.exe $v px/s, reference $v_ref px/s; zelvik.exe with its menu open" \
+echo "walking speed: zelvik.exe $v px/s, reference $v_ref px/s, active reference $v_ativa px/s;" \
+    "zelvik.exe with its menu open" \
     "$v_menu px/s$([ "$aberto" -eq 1 ] || echo ' (the menu was not seen to open)')"

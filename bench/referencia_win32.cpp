@@ -1,11 +1,14 @@
 // The bare Win32 reference for the walking cost under Wine (bench/cpu_wine.sh): a colour-keyed
 // layered topmost tool window of the mascot's size (168 x 192, an opaque disc on the colour key)
 // moved 2 px every 1/30 s with SetWindowPos, on a plain SetTimer and GetMessage loop; nothing
-// else is asked of the system. Usage: referencia_win32 [seconds] [row]
+// else is asked of the system. Usage: referencia_win32 [seconds] [row] [active]
+// With "active" it activates itself when shown, as a program started by the user does (under Wine
+// an activated window becomes one that the X window manager handles, which costs more per move).
 
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -46,10 +49,12 @@ LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR linha, int) {
     double segundos = 0;
     int fila = 0;
+    bool ativa = false;
     if (linha && *linha) {
         char* resto = nullptr;
         segundos = std::strtod(linha, &resto);
-        if (resto && *resto) fila = std::atoi(resto);
+        if (resto && *resto) fila = static_cast<int>(std::strtol(resto, &resto, 10));
+        ativa = resto && std::strstr(resto, "active");
     }
     SetProcessDPIAware();
     WNDCLASSW wc{};
@@ -62,10 +67,10 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR linha, int) {
     limite_x = area.right;
     y = area.bottom - ALT * (fila + 1);
     HWND h = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, wc.lpszClassName,
-                             L"referencia_win32", WS_POPUP, x, y, LARG, ALT, nullptr, nullptr, inst,
+                             ativa ? L"referencia_win32_ativa" : L"referencia_win32", WS_POPUP, x, y, LARG, ALT, nullptr, nullptr, inst,
                              nullptr);
     SetLayeredWindowAttributes(h, CHAVE, 0, LWA_COLORKEY);
-    ShowWindow(h, SW_SHOWNOACTIVATE);
+    ShowWindow(h, ativa ? SW_SHOW : SW_SHOWNOACTIVATE);
     SetTimer(h, 1, 33, nullptr);
     if (segundos > 0)
         SetTimer(nullptr, 0, static_cast<UINT>(segundos * 1000),

@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from zelvik_e2e import CasoE2E, arquivo_ini, config_com, contar_chave, pixel, png_rgba  # noqa: E402
 
 VERMELHO = (200, 30, 30)
+TEXTO_CAIXA = os.environ.get("ZELVIK_TEXTO_CAIXA", "")
 ICO = os.path.join(os.path.dirname(os.environ.get("ZELVIK_BIN", "")), "gerado", "zelvik.ico")
 
 
@@ -53,6 +54,16 @@ def ico_solido(argb):
         cab += struct.pack("<BBBBHHII", lado, lado, 0, 0, 1, 32, len(img), 6 + 32 + len(corpo))
         corpo += img
     return cab + corpo
+
+
+def textos_das_caixas(p):
+    """The texts of the message boxes titled "Zelvik" that the program's Wine shows, one a box,
+    read inside Wine by texto_caixa.exe."""
+    if not TEXTO_CAIXA or not os.path.exists(TEXTO_CAIXA):
+        raise unittest.SkipTest("texto_caixa.exe not built")
+    r = subprocess.run([p.wine, TEXTO_CAIXA], env=p.env, stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, timeout=60)
+    return [l for l in r.stdout.decode("utf-8").splitlines() if l]
 
 
 class Wine(CasoE2E):
@@ -162,6 +173,11 @@ class Wine(CasoE2E):
             self.assertGreater(w, 200, "too narrow for a message box")
             self.assertIsNone(p.proc.poll(), "ended before the box was closed")
             self.assertEqual(os.listdir(p.pasta), ["zelvik.exe"], "a file was written")
+            texto = self.esperar(lambda: textos_das_caixas(p), limite=30, msg="the box's text")
+            self.assertEqual(len(texto), 1, texto)
+            self.assertIn("The Windows Imaging Component (WIC, windowscodecs.dll) was not found",
+                          texto[0])  # LANG=en_US: English
+            self.assertIn("winetricks windowscodecs", texto[0])
             # Closed with its one button, by the keyboard, until the program has ended.
             fim = time.time() + 30
             while p.proc.poll() is None and time.time() < fim:
@@ -188,9 +204,9 @@ class Wine(CasoE2E):
                            timeout=30)
         return set(r.stdout.split())
 
-    def um_aviso(self, p):
-        """Larger twice and Slower: the first change opens one box, the others say nothing,
-        and each is in force."""
+    def um_aviso(self, p, inicio):
+        """Larger twice and Slower: the first change opens one box, whose text begins with
+        `inicio` and names the program folder; the others say nothing, and each is in force."""
         p.iniciar()
         self.esperar(lambda: p.geometria()[2:] == (168, 192), limite=10, msg="sprite size")
         base = self.janelas_zelvik()
@@ -199,6 +215,10 @@ class Wine(CasoE2E):
         p.escolher((2, "Right"), (0, "Return"))  # Size > Larger
         caixa = self.esperar(lambda: self.janelas_zelvik() - base, limite=15, msg="the box")
         self.assertEqual(len(caixa), 1)
+        texto = self.esperar(lambda: textos_das_caixas(p), limite=30, msg="the box's text")
+        self.assertEqual(len(texto), 1, texto)
+        self.assertTrue(texto[0].startswith(inicio), texto[0])
+        self.assertIn("\\n" + "Z:" + p.pasta.replace("/", "\\"), texto[0], "the folder named")
         self.esperar(lambda: p.geometria()[3] == 213, msg="the change in force")
         fim = time.time() + 20
         while self.janelas_zelvik() - base and time.time() < fim:
@@ -217,12 +237,14 @@ class Wine(CasoE2E):
     def test_a_directory_in_place_of_config_ini_is_said_once(self):
         p = self.programa()
         os.mkdir(p.caminho_config)
-        self.um_aviso(p)
+        self.um_aviso(p, "The settings could not be saved to config.ini in the folder\\n")
         self.assertEqual(sorted(os.listdir(p.pasta)), ["config.ini", "zelvik.exe"])
         self.assertEqual(os.listdir(p.caminho_config), [])
 
     def test_a_read_only_program_folder_is_said_once(self):
-        p = self.programa()
+        # In French, as its config.ini says.
+        config = config_com(idioma="fr", bandeja="nao")
+        p = self.programa(config=config)
         # Root writes through any mode: a read-only mount of the folder stops root too.
         montado = False
         if os.geteuid() == 0:
@@ -239,8 +261,10 @@ class Wine(CasoE2E):
         else:
             os.chmod(p.pasta, 0o555)
         try:
-            self.um_aviso(p)
-            self.assertEqual(os.listdir(p.pasta), ["zelvik.exe"])
+            self.um_aviso(p, "Les reglages n'ont pas pu etre enregistres dans config.ini, dans "
+                             "le dossier\\n")
+            self.assertEqual(sorted(os.listdir(p.pasta)), ["config.ini", "zelvik.exe"])
+            self.assertEqual(p.config(), config)
         finally:
             p.matar()
             if montado:
