@@ -67,8 +67,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR linha, int) {
     limite_x = area.right;
     y = area.bottom - ALT * (fila + 1);
     HWND h = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, wc.lpszClassName,
-                             ativa ? L"referencia_win32_ativa" : L"referencia_win32", WS_POPUP, x, y, LARG, ALT, nullptr, nullptr, inst,
-                             nullptr);
+                             ativa ? L"referencia_win32_ativa" : L"referencia_win32", WS_POPUP, x,
+                             y, LARG, ALT, nullptr, nullptr, inst, nullptr);
     SetLayeredWindowAttributes(h, CHAVE, 0, LWA_COLORKEY);
     ShowWindow(h, ativa ? SW_SHOW : SW_SHOWNOACTIVATE);
     SetTimer(h, 1, 33, nullptr);

@@ -4,13 +4,19 @@
 #include "images/trabalho.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <numbers>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZELVIK_AVX 1
 #endif
 
 namespace zelvik {
@@ -95,8 +101,10 @@ Pesos calcular_pesos(int entrada, int saida) {
     return p;
 }
 
-// One row of RGBA bytes to premultiplied floats: (r a, g a, b a, a).
-void premultiplicar(const std::uint8_t* s, v4* d, int n) {
+// One row of RGBA bytes to premultiplied floats: (r a, g a, b a, a), pixel x at d + x * passo.
+// Inlined into each caller, so that it is compiled for the caller's instruction set.
+template <int passo>
+[[gnu::always_inline]] inline void premultiplicar_em(const std::uint8_t* s, float* d, int n) {
     int x = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -110,18 +118,23 @@ void premultiplicar(const std::uint8_t* s, v4* d, int n) {
     for (; x + 4 <= n; x += 4) {
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
         const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
-        d[x] = reinterpret_cast<v4>(um(lo));
-        d[x + 1] = reinterpret_cast<v4>(um(_mm_unpackhi_epi64(lo, lo)));
-        d[x + 2] = reinterpret_cast<v4>(um(hi));
-        d[x + 3] = reinterpret_cast<v4>(um(_mm_unpackhi_epi64(hi, hi)));
+        _mm_storeu_ps(d + passo * x, um(lo));
+        _mm_storeu_ps(d + passo * (x + 1), um(_mm_unpackhi_epi64(lo, lo)));
+        _mm_storeu_ps(d + passo * (x + 2), um(hi));
+        _mm_storeu_ps(d + passo * (x + 3), um(_mm_unpackhi_epi64(hi, hi)));
     }
 #endif
     for (; x < n; ++x) {
         const float a = s[4 * x + 3];
-        d[x] = v4{static_cast<float>(s[4 * x]), static_cast<float>(s[4 * x + 1]),
-                  static_cast<float>(s[4 * x + 2]), 1.0f} *
-               a;
+        const v4 v = v4{static_cast<float>(s[4 * x]), static_cast<float>(s[4 * x + 1]),
+                        static_cast<float>(s[4 * x + 2]), 1.0f} *
+                     a;
+        std::memcpy(d + passo * x, &v, sizeof v);
     }
+}
+
+void premultiplicar(const std::uint8_t* s, v4* d, int n) {
+    premultiplicar_em<4>(s, reinterpret_cast<float*>(d), n);
 }
 
 // Rows [y0, y1) of the 3x3 minimum.
@@ -279,6 +292,153 @@ void vertical_faixa(const v4* meio, int y0, int larg, const v4* wv, int largura,
     }
 }
 
+#ifdef ZELVIK_AVX
+// The same two passes with two pixels in one 8-float register, where the CPU has AVX. Each lane
+// does the scalar pass's operations in its order (no fused multiply-add), so the result is the
+// same to the bit. The horizontal pass takes two source rows at once (they share the weights);
+// the vertical pass two neighbouring output pixels of a row (they share the weights and lie side
+// by side).
+__attribute__((target("avx"))) void horizontal_faixa_avx(const Imagem& im, int y0, int y1,
+                                                         const float* wh, int largura,
+                                                         const int* inicio, const int* taps,
+                                                         v4* meio, int larg) {
+    // Row y's pixel x at par[8 x], row y + 1's beside it.
+    std::vector<float> par(static_cast<std::size_t>(im.larg) * 8);
+    int y = y0;
+    for (; y + 1 < y1; y += 2) {
+        premultiplicar_em<8>(im.pixel(0, y), par.data(), im.larg);
+        premultiplicar_em<8>(im.pixel(0, y + 1), par.data() + 4, im.larg);
+        // The pixels with some alpha in either row lie in [opaco0, opaco1); an output pixel whose
+        // taps all fall outside is zero (as the sums of zero terms would be, up to the sign of
+        // zero, which no later step tells apart).
+        int opaco0 = im.larg, opaco1 = 0;
+        for (const std::uint8_t* l : {im.pixel(0, y), im.pixel(0, y + 1)}) {
+            int a = 0, b = im.larg;
+            while (a < b && l[4 * a + 3] == 0)
+                ++a;
+            while (b > a && l[4 * (b - 1) + 3] == 0)
+                --b;
+            if (a < b) opaco0 = std::min(opaco0, a), opaco1 = std::max(opaco1, b);
+        }
+        v4* d0 = meio + static_cast<std::size_t>(y - y0) * larg;
+        v4* d1 = d0 + larg;
+        for (int x = 0; x < larg; ++x) {
+            const int n = taps[x];
+            if (inicio[x] >= opaco1 || inicio[x] + n <= opaco0) {
+                d0[x] = d1[x] = v4{0, 0, 0, 0};
+                continue;
+            }
+            const float* w = wh + static_cast<std::size_t>(x) * largura;
+            const float* p = par.data() + static_cast<std::size_t>(inicio[x]) * 8;
+            __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+            int k = 0;
+            for (; k + 3 < n; k += 4) {
+                s0 = _mm256_add_ps(s0,
+                                   _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + 8 * k)));
+                s1 = _mm256_add_ps(
+                    s1, _mm256_mul_ps(_mm256_set1_ps(w[k + 1]), _mm256_loadu_ps(p + 8 * (k + 1))));
+                s2 = _mm256_add_ps(
+                    s2, _mm256_mul_ps(_mm256_set1_ps(w[k + 2]), _mm256_loadu_ps(p + 8 * (k + 2))));
+                s3 = _mm256_add_ps(
+                    s3, _mm256_mul_ps(_mm256_set1_ps(w[k + 3]), _mm256_loadu_ps(p + 8 * (k + 3))));
+            }
+            for (; k < n; ++k)
+                s0 = _mm256_add_ps(s0,
+                                   _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + 8 * k)));
+            const __m256 r = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
+            _mm_storeu_ps(reinterpret_cast<float*>(d0 + x), _mm256_castps256_ps128(r));
+            _mm_storeu_ps(reinterpret_cast<float*>(d1 + x), _mm256_extractf128_ps(r, 1));
+        }
+    }
+    if (y < y1) { // an odd row left: the scalar pass, whose weights are the broadcast ones
+        std::vector<v4> w4(static_cast<std::size_t>(larg) * largura);
+        for (std::size_t i = 0; i < w4.size(); ++i)
+            w4[i] = v4{1, 1, 1, 1} * wh[i];
+        horizontal_faixa(im, y, y1, w4.data(), largura, inicio, taps,
+                         meio + static_cast<std::size_t>(y - y0) * larg, larg);
+    }
+}
+
+__attribute__((target("avx"))) void vertical_faixa_avx(const v4* meio, int y0, int larg,
+                                                       const float* wv, int largura,
+                                                       const int* inicio, const int* taps,
+                                                       std::uint8_t* out, int b0, int b1) {
+    for (int y = b0; y < b1; ++y) {
+        const float* w = wv + static_cast<std::size_t>(y) * largura;
+        const float* coluna =
+            reinterpret_cast<const float*>(meio + static_cast<std::size_t>(inicio[y] - y0) * larg);
+        const std::size_t passo = static_cast<std::size_t>(larg) * 4;
+        const int n = taps[y];
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * larg * 4;
+        for (int x = 0; x < larg; x += 2) {
+            const float* p = coluna + static_cast<std::size_t>(x) * 4;
+            v4 acc[2];
+            if (x + 1 < larg) {
+                __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+                int k = 0;
+                for (; k + 3 < n; k += 4) {
+                    s0 = _mm256_add_ps(
+                        s0, _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + k * passo)));
+                    s1 = _mm256_add_ps(s1, _mm256_mul_ps(_mm256_set1_ps(w[k + 1]),
+                                                         _mm256_loadu_ps(p + (k + 1) * passo)));
+                    s2 = _mm256_add_ps(s2, _mm256_mul_ps(_mm256_set1_ps(w[k + 2]),
+                                                         _mm256_loadu_ps(p + (k + 2) * passo)));
+                    s3 = _mm256_add_ps(s3, _mm256_mul_ps(_mm256_set1_ps(w[k + 3]),
+                                                         _mm256_loadu_ps(p + (k + 3) * passo)));
+                }
+                for (; k < n; ++k)
+                    s0 = _mm256_add_ps(
+                        s0, _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + k * passo)));
+                const __m256 r = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
+                _mm_storeu_ps(reinterpret_cast<float*>(&acc[0]), _mm256_castps256_ps128(r));
+                _mm_storeu_ps(reinterpret_cast<float*>(&acc[1]), _mm256_extractf128_ps(r, 1));
+            } else { // the last pixel of an odd row, as the scalar pass does it
+                v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
+                auto em = [&](int k) {
+                    v4 v;
+                    std::memcpy(&v, p + k * passo, 16);
+                    return v;
+                };
+                int k = 0;
+                for (; k + 3 < n; k += 4) {
+                    s0 += w[k] * em(k);
+                    s1 += w[k + 1] * em(k + 1);
+                    s2 += w[k + 2] * em(k + 2);
+                    s3 += w[k + 3] * em(k + 3);
+                }
+                for (; k < n; ++k)
+                    s0 += w[k] * em(k);
+                acc[0] = (s0 + s1) + (s2 + s3);
+            }
+            for (int i = 0; i < 2 && x + i < larg; ++i) {
+                std::uint8_t* o = d + 4 * (x + i);
+                const float a = acc[i][3];
+                if (a <= 0.0f) {
+                    o[0] = o[1] = o[2] = o[3] = 0;
+                    continue;
+                }
+                const float inv = 1.0f / a;
+                o[0] = byte_arredondado(acc[i][0] * inv);
+                o[1] = byte_arredondado(acc[i][1] * inv);
+                o[2] = byte_arredondado(acc[i][2] * inv);
+                o[3] = byte_arredondado(a);
+            }
+        }
+    }
+}
+
+std::atomic<bool> avx_permitido{true};
+
+bool com_avx() {
+    static const bool tem = __builtin_cpu_supports("avx");
+    return tem && avx_permitido.load(std::memory_order_relaxed);
+}
+#else
+bool com_avx() {
+    return false;
+}
+#endif
+
 } // namespace
 
 Imagem redimensionar(const Imagem& im, int larg, int alt) {
@@ -295,27 +455,53 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     // Horizontal pass into premultiplied float rows (colour times alpha, and alpha), so that the
     // colour of transparent pixels carries no weight. One pixel is one 4-float vector; the weights
     // are stored broadcast so that each tap is one multiply and one add.
+    // Every element is written by the horizontal pass before it is read.
+    const std::size_t n_meio = static_cast<std::size_t>(y1 - y0) * larg;
+    const std::unique_ptr<v4[]> meio(new v4[n_meio]);
+    Imagem out(larg, alt);
+    const int faixa_v = linhas_por_faixa(larg * std::max(1, pv.largura / 8));
+#ifdef ZELVIK_AVX
+    if (com_avx()) {
+        // Rows are independent in both passes: a large picture is split into bands of rows.
+        trabalho::por_faixas(y1 - y0, linhas_por_faixa(im.larg), [&](int b0, int b1) {
+            horizontal_faixa_avx(im, y0 + b0, y0 + b1, ph.w.data(), ph.largura, ph.inicio.data(),
+                                 ph.n.data(), meio.get() + static_cast<std::size_t>(b0) * larg,
+                                 larg);
+        });
+        trabalho::por_faixas(alt, faixa_v, [&](int b0, int b1) {
+            vertical_faixa_avx(meio.get(), y0, larg, pv.w.data(), pv.largura, pv.inicio.data(),
+                               pv.n.data(), out.px.data(), b0, b1);
+        });
+        return out;
+    }
+#endif
     std::vector<v4> wh(ph.w.size());
     for (std::size_t i = 0; i < wh.size(); ++i)
         wh[i] = v4{1, 1, 1, 1} * ph.w[i];
-    std::vector<v4> meio(static_cast<std::size_t>(y1 - y0) * larg);
     // Rows are independent in both passes: a large picture is split into bands of rows.
     trabalho::por_faixas(y1 - y0, linhas_por_faixa(im.larg), [&](int b0, int b1) {
         horizontal_faixa(im, y0 + b0, y0 + b1, wh.data(), ph.largura, ph.inicio.data(), ph.n.data(),
-                         meio.data() + static_cast<std::size_t>(b0) * larg, larg);
+                         meio.get() + static_cast<std::size_t>(b0) * larg, larg);
     });
 
     // Vertical pass, then back to straight colour.
-    Imagem out(larg, alt);
     std::vector<v4> wv(pv.w.size());
     for (std::size_t i = 0; i < wv.size(); ++i)
         wv[i] = v4{1, 1, 1, 1} * pv.w[i];
-    trabalho::por_faixas(alt, linhas_por_faixa(larg * std::max(1, pv.largura / 8)),
-                         [&](int b0, int b1) {
-                             vertical_faixa(meio.data(), y0, larg, wv.data(), pv.largura,
-                                            pv.inicio.data(), pv.n.data(), out.px.data(), b0, b1);
-                         });
+    trabalho::por_faixas(alt, faixa_v, [&](int b0, int b1) {
+        vertical_faixa(meio.get(), y0, larg, wv.data(), pv.largura, pv.inicio.data(), pv.n.data(),
+                       out.px.data(), b0, b1);
+    });
     return out;
+}
+
+bool simd_largo(bool permitido) {
+#ifdef ZELVIK_AVX
+    avx_permitido.store(permitido, std::memory_order_relaxed);
+#else
+    (void)permitido;
+#endif
+    return com_avx();
 }
 
 Imagem espelhar(const Imagem& im) {

@@ -25,6 +25,9 @@ inline std::uint8_t byte_arredondado(float v) {
 // Lanczos (a = 3) resampling to larg x alt; the support widens by the reduction factor when
 // shrinking, colours are weighted by alpha.
 Imagem redimensionar(const Imagem& im, int larg, int alt);
+// Whether the resampling may use 8-float registers where the CPU has them (it may, unless told
+// otherwise); the result is the same to the bit either way. Returns whether it now does.
+bool simd_largo(bool permitido);
 // Left-right mirror.
 Imagem espelhar(const Imagem& im);
 // Bounding box of the pixels whose alpha is not 0; nullopt when every pixel is transparent.

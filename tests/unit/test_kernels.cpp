@@ -116,6 +116,35 @@ TEST(Redimensionar, TransparenteNaoTingeABorda) {
     }
 }
 
+TEST(Redimensionar, RegistrosLargosDaoOMesmoAoBit) {
+    // The 8-float path against the 4-float one: odd and even sides, one-pixel sides, shrinking and
+    // growing, large reductions, random colours and alphas (zero alpha included).
+    if (!simd_largo(true)) GTEST_SKIP() << "this CPU has no AVX";
+    struct Caso {
+        int w, h, nw, nh;
+    };
+    const Caso casos[] = {{37, 23, 11, 50},   {37, 23, 100, 7},   {1, 1, 3, 2},
+                          {5, 1, 1, 1},       {1, 9, 4, 3},       {200, 200, 41, 47},
+                          {640, 480, 39, 31}, {333, 77, 332, 76}, {64, 64, 64, 63},
+                          {1000, 3, 7, 1},    {3, 1000, 2, 9}};
+    unsigned semente = 1;
+    for (const Caso& c : casos) {
+        Imagem im = aleatoria(c.w, c.h, semente++);
+        for (std::size_t i = 3; i < im.px.size(); i += 4)
+            if (im.px[i] < 40) im.px[i] = 0; // scattered fully transparent pixels
+        // A transparent margin around a figure, wider on the left, and fully transparent rows.
+        for (int y = 0; y < im.alt; ++y)
+            for (int x = 0; x < im.larg; ++x)
+                if (x < im.larg / 3 || x >= im.larg - im.larg / 5 || y % 7 == 3)
+                    im.pixel(x, y)[3] = 0;
+        simd_largo(false);
+        const Imagem estreito = redimensionar(im, c.nw, c.nh);
+        simd_largo(true);
+        const Imagem largo = redimensionar(im, c.nw, c.nh);
+        EXPECT_EQ(largo, estreito) << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
+    }
+}
+
 TEST(Redimensionar, ReducaoAlargaONucleo) {
     // One bright column in 200, reduced ten times. A kernel stretched to the reduction averages
     // over ten source pixels per output pixel: the column keeps its energy, about 255 / 10 in all.
