@@ -13,6 +13,7 @@
 # Needs root. Prints ctest's own summary; a stage that cannot start says why in one line
 # ("debian13: ...") and exits non-zero.
 # Usage: bash scripts/debian13.sh [ctest arguments, e.g. -R e2e.test_tela_cheia --repeat until-fail:5]
+# (ZELVIK_FILTRO, as the Python tests' runner reads it, goes into the tree too.)
 set -uo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 base="$raiz/build/debian13"
@@ -90,7 +91,7 @@ if [ "${ZELVIK_DEBIAN13_NS:-}" = 1 ]; then
     # Phase 2, loopback only: build and suite.
     unshare --net bash -c 'ip link set lo up 2>/dev/null; exec "$@"' _ \
         chroot "$arvore" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
+        HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" ZELVIK_FILTRO="${ZELVIK_FILTRO:-}" \
         bash /zelvik/scripts/debian13.sh --na-arvore "$@" </dev/null
     exit $?
 fi

@@ -3,7 +3,8 @@ the exit status: 0 when a case ran and passed, 1 on any failure or error or when
 77 (the tests' SKIP_RETURN_CODE) when every case was skipped, so that a test whose tools are
 missing shows as skipped, not passed.
 
-Usage: python3 rodar.py name [name...], in the folder that holds the test modules."""
+Usage: python3 rodar.py name [name...], in the folder that holds the test modules. ZELVIK_FILTRO,
+when set, holds unittest -k patterns (separated by blanks) that pick the cases to run."""
 
 import os
 import sys
@@ -15,7 +16,11 @@ PULADO = 77
 def main():
     # The test modules live in the working directory, not beside this script.
     sys.path.insert(0, os.getcwd())
-    prog = unittest.main(module=None, argv=["rodar"] + sys.argv[1:], exit=False, verbosity=2)
+    filtro = []
+    for padrao in os.environ.get("ZELVIK_FILTRO", "").split():
+        filtro += ["-k", padrao]
+    prog = unittest.main(module=None, argv=["rodar"] + filtro + sys.argv[1:], exit=False,
+                         verbosity=2)
     r = prog.result
     if not r.wasSuccessful():
         return 1
