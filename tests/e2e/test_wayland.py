@@ -346,6 +346,12 @@ def contar(cap, cor, linhas=None):
     return n
 
 
+def perto(a, b, tol=3):
+    """Colours equal within `tol` in every channel: mutter 48 paints its background gradient
+    dithered, so the same background pixel may differ by a level or two between screenshots."""
+    return all(abs(u - v) <= tol for u, v in zip(a, b))
+
+
 def px(cap, x, y):
     w, _, dados = cap
     k = (y * w + x) * 3
@@ -567,7 +573,7 @@ class Aninhados:
         def ler():
             cap = self.tela.captura()
             return {(i, j): px(cap, x + i, y + j) for j in range(h) for i in range(w)
-                    if px(cap, x + i, y + j) != px(fundo, x + i, y + j)}
+                    if not perto(px(cap, x + i, y + j), px(fundo, x + i, y + j), 8)}
         pts = esperar(lambda: (lambda v: v if len(v) > w * h // 5 else None)(ler()), 15, 0.3)
         self.assertTrue(pts, "the mascot's picture did not show")
         return pts
@@ -584,7 +590,7 @@ class Aninhados:
                 if not (0 <= x + i < cap[0] and 0 <= y + j < cap[1]):
                     continue
                 quer = esperado(x + i, y + j, cor)
-                if quer is not None and px(cap, x + i, y + j) != quer:
+                if quer is not None and not perto(px(cap, x + i, y + j), quer):
                     r.append("%d,%d is %r, not %r" % (x + i, y + j, px(cap, x + i, y + j), quer))
             return r
         esperar(lambda: not erros(), 10, 0.3)
@@ -788,6 +794,7 @@ class ComCamadas(Aninhados):
             self.tela.x(["xdotool", "click", 1])
             self.assertTrue(esperar(lambda: len(xw.pressoes()) > n, 3),
                             "after a size change the hole keeps the click")
+        print("%s: clicks through to the windows below: %r" % (self.tela.NOME, resultado))
         # None: not reliable there (the README says so), and not judged.
         quer = {k: v for k, v in self.ATRAVESSA.items() if v is not None}
         self.assertEqual({k: resultado[k] for k in quer}, quer,
@@ -813,24 +820,6 @@ class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
     # mutter 43 passes such a click to a Wayland window only now and then (not once the mascot
     # has been dragged): not judged.
     ATRAVESSA = {"wayland": None, "x11": True}
-    # What mutter 48 (Debian 13) was seen doing that the program does not handle yet. Reported
-    # as skipped, with what was seen, until it is.
-    AINDA_NAO_48 = {
-        "test_behind_and_above_beside_wayland_and_x_windows":
-            "mutter 48: once the X window went, the picture's pixels were not those of its layer",
-        "test_click_on_a_see_through_pixel_reaches_the_window_below":
-            "mutter 48: the mascot above all windows is drawn under the X window",
-        "test_menu_opens_on_a_right_press_and_takes_the_keyboard":
-            "mutter 48: the pop-up takes no choice from the keyboard",
-        "test_escape_quits_after_a_click_on_the_mascot":
-            "mutter 48: Escape after a click on the mascot above all windows quits only at times",
-    }
-
-    def setUp(self):
-        motivo = self.AINDA_NAO_48.get(self._testMethodName)
-        if motivo and versao_maior("mutter") >= 48:
-            self.skipTest(motivo + " (not handled yet)")
-        super().setUp()
 
 
 class EmKWin(ComCamadas, NoCompositor, unittest.TestCase):
