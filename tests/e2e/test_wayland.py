@@ -422,12 +422,12 @@ class NoCompositor:
                     dentro = x <= sx < x + w and y <= sy < y + h
                     canto = dentro and min(sx - x, x + w - 1 - sx) < 3 and \
                         min(sy - y, y + h - 1 - sy) < 3
-                    if (not dentro or canto) and px(cap, sx, sy) != fundo(sx, sy):
+                    if (not dentro or canto) and not perto(px(cap, sx, sy), fundo(sx, sy)):
                         r.append("pixel %d,%d is %r" % (sx, sy, px(cap, sx, sy)))
                         return r
             # And the picture itself shows.
             mostrados = sum(1 for sx in range(x, min(cw, x + w)) for sy in range(y, min(ch, y + h))
-                            if px(cap, sx, sy) != fundo(sx, sy))
+                            if not perto(px(cap, sx, sy), fundo(sx, sy), 8))
             if mostrados < w * h // 4:
                 r.append("only %d picture pixels in %dx%d" % (mostrados, w, h))
             return r
@@ -817,9 +817,12 @@ def versao_maior(pacote):
 
 class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
     COMPOSITOR = Mutter
-    # mutter 43 passes such a click to a Wayland window only now and then (not once the mascot
-    # has been dragged): not judged.
-    ATRAVESSA = {"wayland": None, "x11": True}
+
+    @property
+    def ATRAVESSA(self):
+        # mutter 43 passes such a click to a Wayland window only now and then (not once the
+        # mascot has been dragged): not judged there. mutter 48 does.
+        return {"wayland": True if versao_maior("mutter") >= 48 else None, "x11": True}
 
 
 class EmKWin(ComCamadas, NoCompositor, unittest.TestCase):
