@@ -37,22 +37,21 @@ struct ObraSprites {
 
 namespace {
 
-// Every picture of `originais` as a sprite pair for `k`. With `nos_trabalhadores` the sprites are
-// made on the workers, each right after its picture, so no flattened picture waits for the others.
-// False when stopped or when a sprite could not be made (out of memory).
+// Every picture of `originais` as a sprite pair for `k`. The sprites are made on the workers, each
+// right after its picture, so no flattened picture waits for the others. False when stopped or
+// when a sprite could not be made (out of memory).
 bool montar(const std::vector<ImagemCompacta>& originais, const ChaveSprites& k,
-            bool nos_trabalhadores, const std::atomic<bool>* parar, std::vector<ParSprite>& img,
+            const std::atomic<bool>* parar, std::vector<ParSprite>& img,
             std::vector<ImagemCompacta>& base) {
     const std::size_t n = originais.size();
     std::vector<ParSprite> novos(n);
-    std::function<void(std::size_t, SpritePronto&)> pronto;
-    if (nos_trabalhadores)
-        pronto = [&](std::size_t i, SpritePronto& s) {
-            novos[i].direita = plataforma::criar_sprite(s.chapada);
-            s.chapada = {};
-            if (k.espelho) novos[i].esquerda = plataforma::criar_sprite(s.espelhada);
-            s.espelhada = {};
-        };
+    const std::function<void(std::size_t, SpritePronto&)> pronto = [&](std::size_t i,
+                                                                       SpritePronto& s) {
+        novos[i].direita = plataforma::criar_sprite(s.chapada);
+        s.chapada = {};
+        if (k.espelho) novos[i].esquerda = plataforma::criar_sprite(s.espelhada);
+        s.espelhada = {};
+    };
     std::function<bool()> parou;
     if (parar) parou = [parar] { return parar->load(); };
     std::vector<SpritePronto> prontos =
@@ -60,10 +59,6 @@ bool montar(const std::vector<ImagemCompacta>& originais, const ChaveSprites& k,
     if (parar && parar->load()) return false;
     std::vector<ImagemCompacta> novas_bases(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!nos_trabalhadores) {
-            novos[i].direita = plataforma::criar_sprite(prontos[i].chapada);
-            if (k.espelho) novos[i].esquerda = plataforma::criar_sprite(prontos[i].espelhada);
-        }
         novas_bases[i] = std::move(prontos[i].base);
         prontos[i] = {};
         if (!novos[i].direita) return false;
@@ -102,7 +97,7 @@ void construir(ObraSprites& o) {
     const ChaveSprites k{altura_alvo(o.area, o.pct, altura_maxima(*o.originais)),
                          largura_maxima(o.area), o.lista, o.espelho};
     if (!o.recarregada && atende(o.atual, k)) return;
-    o.montada = montar(*o.originais, k, true, &o.cancelada, o.img, o.base);
+    o.montada = montar(*o.originais, k, &o.cancelada, o.img, o.base);
     o.chave = k;
 }
 
@@ -132,8 +127,9 @@ void Mascote::_montar_imagens() {
     const Retangulo area = area_util(px, py);
     const ChaveSprites k{_altura_alvo(), largura_maxima(area), figuras.geracao_lista,
                          ajustes->espelhar};
-    // Scaling and flattening are pure work, spread over the cores; the sprites are made here.
-    if (montar(*figuras.originais, k, false, nullptr, figuras.img, figuras.base)) {
+    // Scaling, flattening and the sprites are pure work, spread over the cores, each sprite made
+    // right after its picture.
+    if (montar(*figuras.originais, k, nullptr, figuras.img, figuras.base)) {
         figuras.chave_sprites = k;
     } else if (figuras.img.empty()) {
         figuras.img = conjunto_vazio(figuras.originais->size());
