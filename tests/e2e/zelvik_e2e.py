@@ -73,6 +73,14 @@ def config_com(**mudancas):
     return arquivo_ini([(k, mudancas.get(k, v)) for k, v in PADRAO])
 
 
+class FalhaX(subprocess.CalledProcessError):
+    """A command on the display that failed, with what it said."""
+
+    def __str__(self):
+        return "%s; it said: %s" % (super().__str__(),
+                                    (self.stderr or b"").decode("utf-8", "replace").strip()[-500:])
+
+
 class Tela:
     """A private Xvfb display with a work area set on its root window."""
 
@@ -119,8 +127,11 @@ class Tela:
                 "%d, %d, %d, %d" % (x, y, r - x, b - y)])
 
     def x(self, args, **kw):
-        return subprocess.run(args, env=self.env, check=True, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=30, **kw).stdout.decode()
+        r = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=30, **kw)
+        if r.returncode != 0:
+            raise FalhaX(r.returncode, args, r.stdout, r.stderr)
+        return r.stdout.decode()
 
     def captura(self):
         """The whole screen as (width, height, rgb bytes)."""
@@ -465,6 +476,7 @@ class Programa:
             self.proc.wait()
             raise AssertionError("program did not end")
         if self.proc.returncode != 0:
+            self.erro_lido = True
             print("program stderr:\n" + self.proc.stderr.read().decode("utf-8", "replace")[-8000:])
         return self.proc.returncode
 
@@ -474,6 +486,23 @@ class Programa:
             self.proc.wait()
 
     def limpar(self):
+        # A program that ended by itself with a failure says why, for the test that met it.
+        if self.proc and self.proc.poll() is not None and self.proc.returncode != 0 and \
+                not getattr(self, "erro_lido", False) and self.proc.stderr and \
+                not self.proc.stderr.closed:
+            # Without waiting: a process it started (wineserver) may hold the pipe open.
+            erro = b""
+            try:
+                os.set_blocking(self.proc.stderr.fileno(), False)
+                while len(erro) < (1 << 20):
+                    bloco = os.read(self.proc.stderr.fileno(), 65536)
+                    if not bloco:
+                        break
+                    erro += bloco
+            except (OSError, ValueError):
+                pass
+            erro = erro.decode("utf-8", "replace")[-8000:]
+            print("program ended with status %d; its stderr:\n%s" % (self.proc.returncode, erro))
         self.matar()
         if self.proc:
             for f in (self.proc.stdout, self.proc.stderr):
