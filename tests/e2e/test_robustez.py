@@ -265,26 +265,32 @@ class BarramentoCongelado(CasoE2E):
 
     def test_bus_frozen_before_start_and_tray_on_exit_cleanly(self):
         # The tray thread is stuck on the frozen bus: exit does not wait for it, the mascot goes
-        # while that thread still holds the tray's menu; nothing may crash or hang. Bounds are
-        # generous (a busy machine); bench/barramento.py gives the figures.
+        # while that thread still holds the tray's menu; nothing may crash or hang. Each figure
+        # is compared with the same step on a healthy bus, measured in the same test, so that a
+        # busy machine slows both; the bounds catch a wait on the bus (D-Bus's 25 s call timeout
+        # at start-up, a fixed wait for the tray thread at exit), not a slow machine.
+        # bench/barramento.py gives the figures.
         saudavel = Barramento()
         bus = Barramento()
         try:
             q = self.programa(config=config_com(bandeja="sim"),
                               ambiente={"DBUS_SESSION_BUS_ADDRESS": saudavel.endereco})
             inicio_saudavel = self.inicio_cronometrado(q)
-            q.escolher(*SAIR)
-            self.assertEqual(q.terminar(), 0)
+            self.abrir_e_fechar_menu(q)
+            saida_saudavel = self.sair_cronometrado(q)
 
             bus.congelar()
             p = self.programa(config=config_com(bandeja="sim"),
                               ambiente={"DBUS_SESSION_BUS_ADDRESS": bus.endereco})
             inicio = self.inicio_cronometrado(p)
-            self.assertLess(inicio, inicio_saudavel + 1.5,
+            print("start-up %.2f s, healthy bus %.2f s" % (inicio, inicio_saudavel))
+            self.assertLess(inicio, inicio_saudavel + 10,
                             "start-up %.2f s against %.2f s" % (inicio, inicio_saudavel))
             self.abrir_e_fechar_menu(p)
             saida = self.sair_cronometrado(p)
-            self.assertLess(saida, 1.5, "exit took %.2f s" % saida)
+            print("exit %.2f s, healthy bus %.2f s" % (saida, saida_saudavel))
+            self.assertLess(saida, saida_saudavel + 1.5,
+                            "exit took %.2f s against %.2f s" % (saida, saida_saudavel))
         finally:
             bus.fechar()
             saudavel.fechar()

@@ -487,7 +487,9 @@ class Programa:
 
     def limpar(self):
         # A program that ended by itself with a failure says why, for the test that met it.
-        if self.proc and self.proc.poll() is not None and self.proc.returncode != 0 and \
+        # (Not one ended by a test's own SIGTERM or SIGKILL.)
+        if self.proc and self.proc.poll() is not None and \
+                self.proc.returncode not in (0, -signal.SIGTERM, -signal.SIGKILL) and \
                 not getattr(self, "erro_lido", False) and self.proc.stderr and \
                 not self.proc.stderr.closed:
             # Without waiting: a process it started (wineserver) may hold the pipe open.
