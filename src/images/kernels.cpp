@@ -256,6 +256,20 @@ void horizontal_faixa(const Imagem& im, int y0, int y1, const v4* wh, int largur
     }
 }
 
+// A premultiplied sum back to straight RGBA bytes; no alpha is transparent black.
+inline void para_rgba(std::uint8_t* o, const v4 acc) {
+    const float a = acc[3];
+    if (a <= 0.0f) {
+        o[0] = o[1] = o[2] = o[3] = 0;
+        return;
+    }
+    const float inv = 1.0f / a;
+    o[0] = byte_arredondado(acc[0] * inv);
+    o[1] = byte_arredondado(acc[1] * inv);
+    o[2] = byte_arredondado(acc[2] * inv);
+    o[3] = byte_arredondado(a);
+}
+
 // Output rows [b0, b1) of the vertical pass: `meio` holds the horizontal pass from source row y0,
 // `wv` the broadcast weights, `largura` apart; rows of `larg` RGBA pixels go to `out`.
 void vertical_faixa(const v4* meio, int y0, int larg, const v4* wv, int largura, const int* inicio,
@@ -277,17 +291,7 @@ void vertical_faixa(const v4* meio, int y0, int larg, const v4* wv, int largura,
             }
             for (; k < n; ++k)
                 s0 += w[k] * p[static_cast<std::size_t>(k) * larg];
-            const v4 acc = (s0 + s1) + (s2 + s3);
-            const float a = acc[3];
-            if (a <= 0.0f) {
-                d[4 * x + 0] = d[4 * x + 1] = d[4 * x + 2] = d[4 * x + 3] = 0;
-                continue;
-            }
-            const float inv = 1.0f / a;
-            d[4 * x + 0] = byte_arredondado(acc[0] * inv);
-            d[4 * x + 1] = byte_arredondado(acc[1] * inv);
-            d[4 * x + 2] = byte_arredondado(acc[2] * inv);
-            d[4 * x + 3] = byte_arredondado(a);
+            para_rgba(d + 4 * x, (s0 + s1) + (s2 + s3));
         }
     }
 }
@@ -410,19 +414,8 @@ __attribute__((target("avx"))) void vertical_faixa_avx(const v4* meio, int y0, i
                     s0 += w[k] * em(k);
                 acc[0] = (s0 + s1) + (s2 + s3);
             }
-            for (int i = 0; i < 2 && x + i < larg; ++i) {
-                std::uint8_t* o = d + 4 * (x + i);
-                const float a = acc[i][3];
-                if (a <= 0.0f) {
-                    o[0] = o[1] = o[2] = o[3] = 0;
-                    continue;
-                }
-                const float inv = 1.0f / a;
-                o[0] = byte_arredondado(acc[i][0] * inv);
-                o[1] = byte_arredondado(acc[i][1] * inv);
-                o[2] = byte_arredondado(acc[i][2] * inv);
-                o[3] = byte_arredondado(a);
-            }
+            for (int i = 0; i < 2 && x + i < larg; ++i)
+                para_rgba(d + 4 * (x + i), acc[i]);
         }
     }
 }
