@@ -9,11 +9,12 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
-from zelvik_e2e import Barramento, CasoE2E, config_com, pixel, sem_ferramenta
+from zelvik_e2e import Barramento, CasoE2E, config_com, esperar, pixel, sem_ferramenta
 
 FUNDO = (0x40, 0x60, 0xA0)  # the desktop's colour
 COBERTA = "#30C030"
@@ -102,7 +103,7 @@ def recorte_rgb(cap, x, y, w, h):
 
 class Ambiente(CasoE2E):
     """A desktop's programs and the tools to look at them; each desktop a subclass with its
-    own homes (preparar), panel (iniciar_painel) and desktop window (iniciar_desktop)."""
+    own homes (preparar), panel (iniciar_painel) and desktop window (DESKTOP)."""
     LARGURA, ALTURA = 1280, 800
     PAINEL = 40  # the panel's height, along the bottom
     PROGRAMAS = ("openbox", "xmessage")
@@ -149,9 +150,31 @@ class Ambiente(CasoE2E):
     def iniciar_painel(self):
         raise NotImplementedError
 
+    DESKTOP = ()  # the command that shows the desktop window
+
     def iniciar_desktop(self):
-        """Starts the desktop window; its top-level once it shows the desktop's colour."""
-        raise NotImplementedError
+        """Starts the desktop window; its top-level once it shows the desktop's colour. A desktop
+        program that shows no window in time (pcmanfm-qt waiting on a service that was slow to
+        come) is killed and started again, and what it printed goes to stderr."""
+        for vez, limite in enumerate((20, 40, 90)):
+            log = os.path.join(self.casa, "desktop-%d.log" % vez)
+            with open(log, "w") as f:
+                proc = self.iniciar(*self.DESKTOP, saida=f)
+            d = esperar(self.desktop, limite, 0.2)
+            if d:
+                break
+            self._sinal(proc, signal.SIGKILL)
+            proc.wait(30)  # its bus name goes with it, so the next one is the primary instance
+            with open(log, errors="replace") as f:
+                saida = f.read()[-1500:]
+            print("%s showed no desktop window (%s); its output: %s" % (
+                self.DESKTOP[0], "exit %s" % proc.poll() if proc.poll() is not None
+                else "still running", saida), file=sys.stderr)
+        else:
+            self.fail("timed out waiting for the desktop window")
+        self.esperar(lambda: pixel(self.tela.captura(), 5, 5) == FUNDO, limite=90,
+                     msg="the desktop's colour")
+        return d
 
     def menus_da_bandeja(self, p):
         """Ids of the visible windows the tray menu may be one of (the program's by default)."""
@@ -167,11 +190,10 @@ class Ambiente(CasoE2E):
                         or my + mh == self.ALTURA - self.PAINEL, geo)
 
     # ---- the desktop programs ----
-    def iniciar(self, *comando):
+    def iniciar(self, *comando, saida=subprocess.DEVNULL):
         # Each in a process group of its own, so whatever it starts ends with it.
         p = subprocess.Popen(list(comando), env=self.env, cwd=self.casa,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True)
+                             stdout=saida, stderr=subprocess.STDOUT, start_new_session=True)
         self.procs.append(p)
         return p
 
@@ -205,14 +227,6 @@ class Ambiente(CasoE2E):
                            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            timeout=30)
         return ('"%s"' % nome) in r.stdout.decode()
-
-    def esperar_desktop(self):
-        """The desktop window's top-level, once it is there and painted in the desktop's colour
-        (so a picture told apart from that colour is the mascot's)."""
-        d = self.esperar(self.desktop, limite=90, msg="the desktop window")
-        self.esperar(lambda: pixel(self.tela.captura(), 5, 5) == FUNDO, limite=90,
-                     msg="the desktop's colour")
-        return d
 
     def desktop(self):
         """The desktop window's top-level (the child of the root that holds it), or None."""
@@ -387,6 +401,9 @@ class Conferencias:
 
 class LXQt(Conferencias, Ambiente):
     PROGRAMAS = Ambiente.PROGRAMAS + ("lxqt-panel", "pcmanfm-qt")
+    # Nothing started by the bus: pcmanfm-qt asks the desktop portal and the LXQt session with
+    # blocking calls, and waiting on the portal being started by the bus held it up for minutes.
+    ATIVACAO = False
 
     def preparar(self, cfg):
         os.makedirs(os.path.join(cfg, "lxqt"))
@@ -399,9 +416,7 @@ class LXQt(Conferencias, Ambiente):
     def iniciar_painel(self):
         self.iniciar("lxqt-panel")
 
-    def iniciar_desktop(self):
-        self.iniciar("pcmanfm-qt", "--desktop")
-        return self.esperar_desktop()
+    DESKTOP = ("pcmanfm-qt", "--desktop")
 
 
 XFCONFD = (glob.glob("/usr/lib/*/xfce4/xfconf/xfconfd") + ["xfconfd"])[0]
@@ -427,9 +442,7 @@ class Xfce(Conferencias, Ambiente):
         self.esperar(lambda: self.no_barramento("org.xfce.Xfconf"), limite=90, msg="xfconfd")
         self.iniciar("xfce4-panel", "--disable-wm-check")
 
-    def iniciar_desktop(self):
-        self.iniciar("xfdesktop", "--disable-wm-check")
-        return self.esperar_desktop()
+    DESKTOP = ("xfdesktop", "--disable-wm-check")
 
     # The item says ItemIsMenu, so the panel shows the program's menu itself (read over
     # DBusMenu, drawn by the systray plugin's process) instead of calling Activate.

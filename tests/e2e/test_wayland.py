@@ -412,7 +412,7 @@ class NoCompositor:
             self.tela.longe()
             cap = self.tela.captura()
             cw, ch, _ = cap
-            r = []
+            r, fora = [], []
             if contar(cap, CHAVE):
                 r.append("%d key-colour pixels" % contar(cap, CHAVE))
             # Around the window and in its corners (see-through in both built-in pictures):
@@ -423,8 +423,14 @@ class NoCompositor:
                     canto = dentro and min(sx - x, x + w - 1 - sx) < 3 and \
                         min(sy - y, y + h - 1 - sy) < 3
                     if (not dentro or canto) and not perto(px(cap, sx, sy), fundo(sx, sy)):
-                        r.append("pixel %d,%d is %r" % (sx, sy, px(cap, sx, sy)))
-                        return r
+                        fora.append((sx, sy))
+            if fora:
+                xs, ys = [q[0] for q in fora], [q[1] for q in fora]
+                sx, sy = fora[0]
+                r.append("%d pixels in %d,%d-%d,%d; %d,%d is %r, was %r" % (
+                    len(fora), min(xs), min(ys), max(xs), max(ys), sx, sy, px(cap, sx, sy),
+                    fundo(sx, sy)))
+                return r
             # And the picture itself shows.
             mostrados = sum(1 for sx in range(x, min(cw, x + w)) for sy in range(y, min(ch, y + h))
                             if not perto(px(cap, sx, sy), fundo(sx, sy), 8))
@@ -432,7 +438,8 @@ class NoCompositor:
                 r.append("only %d picture pixels in %dx%d" % (mostrados, w, h))
             return r
         esperar(lambda: not erros(), 10, 0.2)
-        self.assertEqual(erros(), [], "%s at %d,%d %dx%d" % (self.tela.NOME, x, y, w, h))
+        self.assertEqual(erros(), [], "%s at %d,%d %dx%d, now at %r" % (
+            self.tela.NOME, x, y, w, h, p.geometria()))
 
     def test_switching_frames_leaves_nothing_of_the_last_one(self):
         # 24 frames a second, alternating ring and corners: where the new frame has holes, the
