@@ -415,12 +415,19 @@ ImagemCompacta compactar(const Imagem& im) {
 }
 
 bool descompactar(const ImagemCompacta& c, Imagem& d) {
+    // The bytes of the picture `d` held are written over, not cleared first: a scratch picture
+    // reused for pictures of one size is zeroed by nobody.
     d.larg = d.alt = 0;
-    d.px.clear();
-    if (!compacta_valida(c)) return false;
-    if (c.vazia()) return true;
+    const bool valida = compacta_valida(c);
+    if (!valida || c.vazia()) {
+        d.px.clear();
+        return valida;
+    }
     if (c.formato == FormatoCompacta::prevista) {
-        if (!ler_previsao(c, d)) return false;
+        if (!ler_previsao(c, d)) {
+            d.px.clear();
+            return false;
+        }
         d.larg = c.larg;
         d.alt = c.alt;
         return true;

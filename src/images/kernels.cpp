@@ -299,61 +299,81 @@ void vertical_faixa(const v4* meio, int y0, int larg, const v4* wv, int largura,
 #ifdef ZELVIK_AVX
 // The same two passes with two pixels in one 8-float register, where the CPU has AVX. Each lane
 // does the scalar pass's operations in its order (no fused multiply-add), so the result is the
-// same to the bit. The horizontal pass takes two source rows at once (they share the weights);
-// the vertical pass two neighbouring output pixels of a row (they share the weights and lie side
-// by side).
+// same to the bit. The horizontal pass takes R source rows at once (they share the weights, so one
+// broadcast serves R / 2 registers); the vertical pass two neighbouring output pixels of a row
+// (they share the weights and lie side by side).
+template <int R>
+__attribute__((target("avx"))) inline void
+linhas_avx(const Imagem& im, int y, const float* wh, int largura, const int* inicio,
+           const int* taps, v4* d, int larg, float* par) {
+    constexpr int P = 4 * R; // floats per source pixel: its R rows side by side
+    constexpr int H = R / 2; // registers per tap
+    for (int i = 0; i < R; ++i)
+        premultiplicar_em<P>(im.pixel(0, y + i), par + 4 * i, im.larg);
+    // The pixels with some alpha in any of the rows lie in [opaco0, opaco1); an output pixel
+    // whose taps all fall outside is zero (as the sums of zero terms would be, up to the sign of
+    // zero, which no later step tells apart).
+    int opaco0 = im.larg, opaco1 = 0;
+    for (int i = 0; i < R; ++i) {
+        const std::uint8_t* l = im.pixel(0, y + i);
+        int a = 0, b = im.larg;
+        while (a < b && l[4 * a + 3] == 0)
+            ++a;
+        while (b > a && l[4 * (b - 1) + 3] == 0)
+            --b;
+        if (a < b) opaco0 = std::min(opaco0, a), opaco1 = std::max(opaco1, b);
+    }
+    for (int x = 0; x < larg; ++x) {
+        const int n = taps[x];
+        if (inicio[x] >= opaco1 || inicio[x] + n <= opaco0) {
+            for (int i = 0; i < R; ++i)
+                d[static_cast<std::size_t>(i) * larg + x] = v4{0, 0, 0, 0};
+            continue;
+        }
+        const float* w = wh + static_cast<std::size_t>(x) * largura;
+        const float* p = par + static_cast<std::size_t>(inicio[x]) * P;
+        __m256 s[4][H];
+        for (auto& sj : s)
+            for (auto& v : sj)
+                v = _mm256_setzero_ps();
+        int k = 0;
+        for (; k + 3 < n; k += 4)
+            for (int j = 0; j < 4; ++j) {
+                const __m256 wk = _mm256_set1_ps(w[k + j]);
+                for (int h = 0; h < H; ++h)
+                    s[j][h] = _mm256_add_ps(
+                        s[j][h], _mm256_mul_ps(wk, _mm256_loadu_ps(p + P * (k + j) + 8 * h)));
+            }
+        for (; k < n; ++k) {
+            const __m256 wk = _mm256_set1_ps(w[k]);
+            for (int h = 0; h < H; ++h)
+                s[0][h] =
+                    _mm256_add_ps(s[0][h], _mm256_mul_ps(wk, _mm256_loadu_ps(p + P * k + 8 * h)));
+        }
+        for (int h = 0; h < H; ++h) {
+            const __m256 r =
+                _mm256_add_ps(_mm256_add_ps(s[0][h], s[1][h]), _mm256_add_ps(s[2][h], s[3][h]));
+            float* d0 = reinterpret_cast<float*>(d + static_cast<std::size_t>(2 * h) * larg + x);
+            float* d1 =
+                reinterpret_cast<float*>(d + static_cast<std::size_t>(2 * h + 1) * larg + x);
+            _mm_storeu_ps(d0, _mm256_castps256_ps128(r));
+            _mm_storeu_ps(d1, _mm256_extractf128_ps(r, 1));
+        }
+    }
+}
+
 __attribute__((target("avx"))) void horizontal_faixa_avx(const Imagem& im, int y0, int y1,
                                                          const float* wh, int largura,
                                                          const int* inicio, const int* taps,
                                                          v4* meio, int larg) {
-    // Row y's pixel x at par[8 x], row y + 1's beside it.
-    std::vector<float> par(static_cast<std::size_t>(im.larg) * 8);
+    std::vector<float> par(static_cast<std::size_t>(im.larg) * 16);
     int y = y0;
-    for (; y + 1 < y1; y += 2) {
-        premultiplicar_em<8>(im.pixel(0, y), par.data(), im.larg);
-        premultiplicar_em<8>(im.pixel(0, y + 1), par.data() + 4, im.larg);
-        // The pixels with some alpha in either row lie in [opaco0, opaco1); an output pixel whose
-        // taps all fall outside is zero (as the sums of zero terms would be, up to the sign of
-        // zero, which no later step tells apart).
-        int opaco0 = im.larg, opaco1 = 0;
-        for (const std::uint8_t* l : {im.pixel(0, y), im.pixel(0, y + 1)}) {
-            int a = 0, b = im.larg;
-            while (a < b && l[4 * a + 3] == 0)
-                ++a;
-            while (b > a && l[4 * (b - 1) + 3] == 0)
-                --b;
-            if (a < b) opaco0 = std::min(opaco0, a), opaco1 = std::max(opaco1, b);
-        }
-        v4* d0 = meio + static_cast<std::size_t>(y - y0) * larg;
-        v4* d1 = d0 + larg;
-        for (int x = 0; x < larg; ++x) {
-            const int n = taps[x];
-            if (inicio[x] >= opaco1 || inicio[x] + n <= opaco0) {
-                d0[x] = d1[x] = v4{0, 0, 0, 0};
-                continue;
-            }
-            const float* w = wh + static_cast<std::size_t>(x) * largura;
-            const float* p = par.data() + static_cast<std::size_t>(inicio[x]) * 8;
-            __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
-            int k = 0;
-            for (; k + 3 < n; k += 4) {
-                s0 = _mm256_add_ps(s0,
-                                   _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + 8 * k)));
-                s1 = _mm256_add_ps(
-                    s1, _mm256_mul_ps(_mm256_set1_ps(w[k + 1]), _mm256_loadu_ps(p + 8 * (k + 1))));
-                s2 = _mm256_add_ps(
-                    s2, _mm256_mul_ps(_mm256_set1_ps(w[k + 2]), _mm256_loadu_ps(p + 8 * (k + 2))));
-                s3 = _mm256_add_ps(
-                    s3, _mm256_mul_ps(_mm256_set1_ps(w[k + 3]), _mm256_loadu_ps(p + 8 * (k + 3))));
-            }
-            for (; k < n; ++k)
-                s0 = _mm256_add_ps(s0,
-                                   _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + 8 * k)));
-            const __m256 r = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
-            _mm_storeu_ps(reinterpret_cast<float*>(d0 + x), _mm256_castps256_ps128(r));
-            _mm_storeu_ps(reinterpret_cast<float*>(d1 + x), _mm256_extractf128_ps(r, 1));
-        }
-    }
+    for (; y + 3 < y1; y += 4)
+        linhas_avx<4>(im, y, wh, largura, inicio, taps,
+                      meio + static_cast<std::size_t>(y - y0) * larg, larg, par.data());
+    for (; y + 1 < y1; y += 2)
+        linhas_avx<2>(im, y, wh, largura, inicio, taps,
+                      meio + static_cast<std::size_t>(y - y0) * larg, larg, par.data());
     if (y < y1) { // an odd row left: the scalar pass, whose weights are the broadcast ones
         std::vector<v4> w4(static_cast<std::size_t>(larg) * largura);
         for (std::size_t i = 0; i < w4.size(); ++i)
@@ -434,7 +454,7 @@ bool com_avx() {
 
 } // namespace
 
-Imagem redimensionar(const Imagem& im, int larg, int alt) {
+Imagem redimensionar(const Imagem& im, int larg, int alt, RascunhoEscala* rascunho) {
     if (larg <= 0 || alt <= 0 || im.vazia()) return Imagem{};
     if (larg == im.larg && alt == im.alt) return im;
 
@@ -450,7 +470,17 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     // are stored broadcast so that each tap is one multiply and one add.
     // Every element is written by the horizontal pass before it is read.
     const std::size_t n_meio = static_cast<std::size_t>(y1 - y0) * larg;
-    const std::unique_ptr<v4[]> meio(new v4[n_meio]);
+    std::unique_ptr<v4[]> proprio;
+    v4* meio_px;
+    if (rascunho) {
+        // Grown only, never cleared: only the growth is zeroed. The default new alignment (16)
+        // is that of v4.
+        if (rascunho->meio.size() < n_meio * 4) rascunho->meio.resize(n_meio * 4);
+        meio_px = reinterpret_cast<v4*>(rascunho->meio.data());
+    } else {
+        proprio.reset(new v4[n_meio]);
+        meio_px = proprio.get();
+    }
     Imagem out(larg, alt);
     const int faixa_v = linhas_por_faixa(larg * std::max(1, pv.largura / 8));
 #ifdef ZELVIK_AVX
@@ -458,11 +488,10 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
         // Rows are independent in both passes: a large picture is split into bands of rows.
         trabalho::por_faixas(y1 - y0, linhas_por_faixa(im.larg), [&](int b0, int b1) {
             horizontal_faixa_avx(im, y0 + b0, y0 + b1, ph.w.data(), ph.largura, ph.inicio.data(),
-                                 ph.n.data(), meio.get() + static_cast<std::size_t>(b0) * larg,
-                                 larg);
+                                 ph.n.data(), meio_px + static_cast<std::size_t>(b0) * larg, larg);
         });
         trabalho::por_faixas(alt, faixa_v, [&](int b0, int b1) {
-            vertical_faixa_avx(meio.get(), y0, larg, pv.w.data(), pv.largura, pv.inicio.data(),
+            vertical_faixa_avx(meio_px, y0, larg, pv.w.data(), pv.largura, pv.inicio.data(),
                                pv.n.data(), out.px.data(), b0, b1);
         });
         return out;
@@ -474,7 +503,7 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     // Rows are independent in both passes: a large picture is split into bands of rows.
     trabalho::por_faixas(y1 - y0, linhas_por_faixa(im.larg), [&](int b0, int b1) {
         horizontal_faixa(im, y0 + b0, y0 + b1, wh.data(), ph.largura, ph.inicio.data(), ph.n.data(),
-                         meio.get() + static_cast<std::size_t>(b0) * larg, larg);
+                         meio_px + static_cast<std::size_t>(b0) * larg, larg);
     });
 
     // Vertical pass, then back to straight colour.
@@ -482,7 +511,7 @@ Imagem redimensionar(const Imagem& im, int larg, int alt) {
     for (std::size_t i = 0; i < wv.size(); ++i)
         wv[i] = v4{1, 1, 1, 1} * pv.w[i];
     trabalho::por_faixas(alt, faixa_v, [&](int b0, int b1) {
-        vertical_faixa(meio.get(), y0, larg, wv.data(), pv.largura, pv.inicio.data(), pv.n.data(),
+        vertical_faixa(meio_px, y0, larg, wv.data(), pv.largura, pv.inicio.data(), pv.n.data(),
                        out.px.data(), b0, b1);
     });
     return out;

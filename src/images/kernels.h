@@ -22,9 +22,15 @@ inline std::uint8_t byte_arredondado(float v) {
     return static_cast<std::uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
 }
 
+// Room for the intermediate rows of a resampling, kept by a caller that resizes one picture after
+// another: then no call allocates them or faults in fresh pages.
+struct RascunhoEscala {
+    std::vector<float> meio;
+};
+
 // Lanczos (a = 3) resampling to larg x alt; the support widens by the reduction factor when
 // shrinking, colours are weighted by alpha.
-Imagem redimensionar(const Imagem& im, int larg, int alt);
+Imagem redimensionar(const Imagem& im, int larg, int alt, RascunhoEscala* rascunho = nullptr);
 // Whether the resampling may use 8-float registers where the CPU has them (it may, unless told
 // otherwise); the result is the same to the bit either way. Returns whether it now does.
 bool simd_largo(bool permitido);

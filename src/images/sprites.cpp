@@ -57,6 +57,7 @@ preparar_sprites(const std::vector<ImagemCompacta>& originais, int h, bool espel
     const std::size_t por_memoria = std::max<std::size_t>(1, ORCAMENTO_SPRITES / (8 * maior));
     std::vector<Imagem> rascunho(std::min({std::size_t{trabalho::vagas(trabalhadores)},
                                            std::max<std::size_t>(1, r.size()), por_memoria}));
+    std::vector<RascunhoEscala> escala(rascunho.size());
     trabalho::repartir(
         r.size(), static_cast<unsigned>(rascunho.size()), [&](std::size_t k, unsigned vaga) {
             const ImagemCompacta& o = originais[k];
@@ -67,7 +68,7 @@ preparar_sprites(const std::vector<ImagemCompacta>& originais, int h, bool espel
             try {
                 // Never wider than the work area nor than a window can be.
                 const TamanhoSprite t = tamanho_sprite(o.larg, o.alt, h, MAX_LADO_SPRITE, larg_max);
-                Imagem base = redimensionar(cheia, t.larg, t.alt);
+                Imagem base = redimensionar(cheia, t.larg, t.alt, &escala[vaga]);
                 s.chapada = achatar(base);
                 if (espelho) s.espelhada = achatar(espelhar(base));
                 s.base = compactar(base);
@@ -77,6 +78,7 @@ preparar_sprites(const std::vector<ImagemCompacta>& originais, int h, bool espel
             }
         });
     rascunho = {};
+    escala = {};
     trabalho::devolver_memoria();
     return r;
 }

@@ -70,19 +70,6 @@ TEST(Compacta, ArteDeCoresPlanasFicaPequena) {
     EXPECT_EQ(descompactar(z), im);
 }
 
-TEST(Compacta, ORascunhoEReaproveitado) {
-    const Imagem a = feita(200, 100, [](int x, int) { return static_cast<std::uint32_t>(x); });
-    const Imagem b = feita(30, 20, [](int, int y) { return static_cast<std::uint32_t>(y); });
-    Imagem d;
-    ASSERT_TRUE(descompactar(compactar(a), d));
-    EXPECT_EQ(d, a);
-    ASSERT_TRUE(descompactar(compactar(b), d)); // smaller: no stale bytes left over
-    EXPECT_EQ(d, b);
-    EXPECT_TRUE(descompactar(ImagemCompacta{}, d));
-    EXPECT_TRUE(d.vazia());
-    EXPECT_TRUE(d.px.empty());
-}
-
 TEST(Compacta, DadosDanificadosNaoPassamDoFim) {
     const Imagem im =
         feita(50, 40, [](int x, int y) { return (x / 5 + y) % 3 ? 7u : 0xABCDEF01u; });
@@ -175,6 +162,29 @@ TEST(Compacta, FotografiasFicamPrevistasEVoltamBitABit) {
         EXPECT_TRUE(compacta_valida(z)) << c.nome;
         EXPECT_EQ(descompactar(z), c.im) << c.nome;
     }
+}
+
+TEST(Compacta, ORascunhoEReaproveitado) {
+    // One scratch picture through pictures of other sizes, of the same size and other contents,
+    // and of both forms: each comes out whole, with nothing of the one before.
+    const Imagem a = feita(200, 100, [](int x, int) { return static_cast<std::uint32_t>(x); });
+    const Imagem a2 = feita(200, 100, [](int x, int y) { return x == y ? 0xFFu : 0u; });
+    const Imagem b = feita(30, 20, [](int, int y) { return static_cast<std::uint32_t>(y); });
+    const Imagem f = foto(200, 100, 9), g = foto(300, 120, 10);
+    Imagem d;
+    for (const Imagem* im : {&a, &a2, &b, &f, &a, &g, &b, &f}) {
+        ASSERT_TRUE(descompactar(compactar(*im), d));
+        EXPECT_EQ(d, *im) << im->larg << "x" << im->alt;
+    }
+    ImagemCompacta ruim = compactar(g);
+    ASSERT_EQ(ruim.formato, FormatoCompacta::prevista);
+    ruim.dados.resize(ruim.dados.size() - 3);
+    EXPECT_FALSE(descompactar(ruim, d));
+    EXPECT_TRUE(d.px.empty());
+    ASSERT_TRUE(descompactar(compactar(b), d));
+    EXPECT_TRUE(descompactar(ImagemCompacta{}, d));
+    EXPECT_TRUE(d.vazia());
+    EXPECT_TRUE(d.px.empty());
 }
 
 TEST(Compacta, ArteGrandeEmFaixasContinuaPequenaEIgual) {

@@ -128,6 +128,9 @@ TEST(Redimensionar, RegistrosLargosDaoOMesmoAoBit) {
                           {640, 480, 39, 31}, {333, 77, 332, 76}, {64, 64, 64, 63},
                           {1000, 3, 7, 1},    {3, 1000, 2, 9}};
     unsigned semente = 1;
+    // One scratch through every case, as a rebuild passes it from picture to picture: what an
+    // earlier case left in it is never read.
+    RascunhoEscala rascunho;
     for (const Caso& c : casos) {
         Imagem im = aleatoria(c.w, c.h, semente++);
         for (std::size_t i = 3; i < im.px.size(); i += 4)
@@ -142,6 +145,12 @@ TEST(Redimensionar, RegistrosLargosDaoOMesmoAoBit) {
         simd_largo(true);
         const Imagem largo = redimensionar(im, c.nw, c.nh);
         EXPECT_EQ(largo, estreito) << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
+        rascunho.meio.assign(rascunho.meio.size(), 1e30f);
+        EXPECT_EQ(redimensionar(im, c.nw, c.nh, &rascunho), estreito) << c.w << "x" << c.h;
+        simd_largo(false);
+        rascunho.meio.assign(rascunho.meio.size(), -1e30f);
+        EXPECT_EQ(redimensionar(im, c.nw, c.nh, &rascunho), estreito) << c.w << "x" << c.h;
+        simd_largo(true);
     }
 }
 
