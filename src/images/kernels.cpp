@@ -383,6 +383,20 @@ __attribute__((target("avx"))) void horizontal_faixa_avx(const Imagem& im, int y
     }
 }
 
+// para_rgba on two pixels at once, lane by lane the same operations: the division and the
+// product are exact-rounded as in the scalar code, max and min give what its comparisons give
+// (a NaN becomes -1, then 0), and the saturating packs are its clamp to 0..255.
+__attribute__((target("avx"))) inline void para_rgba_2(std::uint8_t* o, const __m256 acc) {
+    const __m256 a = _mm256_permute_ps(acc, _MM_SHUFFLE(3, 3, 3, 3));
+    __m256 v = _mm256_blend_ps(_mm256_mul_ps(acc, _mm256_div_ps(_mm256_set1_ps(1.0f), a)), acc,
+                               0x88); // colour times 1 / alpha; alpha as it is
+    v = _mm256_andnot_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_LE_OQ), v); // no alpha: 0
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(256.0f));
+    const __m256i i = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+    const __m128i i16 = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extractf128_si256(i, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(i16, i16));
+}
+
 __attribute__((target("avx"))) void vertical_faixa_avx(const v4* meio, int y0, int larg,
                                                        const float* wv, int largura,
                                                        const int* inicio, const int* taps,
@@ -396,7 +410,6 @@ __attribute__((target("avx"))) void vertical_faixa_avx(const v4* meio, int y0, i
         std::uint8_t* d = out + static_cast<std::size_t>(y) * larg * 4;
         for (int x = 0; x < larg; x += 2) {
             const float* p = coluna + static_cast<std::size_t>(x) * 4;
-            v4 acc[2];
             if (x + 1 < larg) {
                 __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
                 int k = 0;
@@ -413,9 +426,7 @@ __attribute__((target("avx"))) void vertical_faixa_avx(const v4* meio, int y0, i
                 for (; k < n; ++k)
                     s0 = _mm256_add_ps(
                         s0, _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + k * passo)));
-                const __m256 r = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
-                _mm_storeu_ps(reinterpret_cast<float*>(&acc[0]), _mm256_castps256_ps128(r));
-                _mm_storeu_ps(reinterpret_cast<float*>(&acc[1]), _mm256_extractf128_ps(r, 1));
+                para_rgba_2(d + 4 * x, _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3)));
             } else { // the last pixel of an odd row, as the scalar pass does it
                 v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
                 auto em = [&](int k) {
@@ -432,10 +443,8 @@ __attribute__((target("avx"))) void vertical_faixa_avx(const v4* meio, int y0, i
                 }
                 for (; k < n; ++k)
                     s0 += w[k] * em(k);
-                acc[0] = (s0 + s1) + (s2 + s3);
+                para_rgba(d + 4 * x, (s0 + s1) + (s2 + s3));
             }
-            for (int i = 0; i < 2 && x + i < larg; ++i)
-                para_rgba(d + 4 * (x + i), acc[i]);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "images/kernels.h"
@@ -151,6 +152,21 @@ TEST(Redimensionar, RegistrosLargosDaoOMesmoAoBit) {
         rascunho.meio.assign(rascunho.meio.size(), -1e30f);
         EXPECT_EQ(redimensionar(im, c.nw, c.nh, &rascunho), estreito) << c.w << "x" << c.h;
         simd_largo(true);
+    }
+    // Ringing at its strongest: one-pixel checks of full and near-zero alpha in extreme colours,
+    // enlarged, so that alpha sums reach zero and below and colours go far out of range.
+    Imagem xadrez(6, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool c = (x + y) % 2 != 0;
+            std::uint8_t* p = xadrez.pixel(x, y);
+            p[0] = c ? 255 : 0, p[1] = c ? 0 : 255, p[2] = x % 2 ? 255 : 0, p[3] = c ? 255 : 1;
+        }
+    for (const auto& [nw, nh] : {std::pair{23, 21}, std::pair{7, 40}, std::pair{2, 3}}) {
+        simd_largo(false);
+        const Imagem estreito = redimensionar(xadrez, nw, nh);
+        simd_largo(true);
+        EXPECT_EQ(redimensionar(xadrez, nw, nh), estreito) << nw << "x" << nh;
     }
 }
 
