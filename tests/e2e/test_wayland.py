@@ -10,6 +10,7 @@ import pwd
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -264,17 +265,39 @@ class Aninhado(Compositor):
 
     def x(self, args, **kw):
         args = [str(a) for a in args]
-        env = self.entrada if args[:1] == ["xdotool"] and args[1:2] and args[1] in ENTRADA \
-            else self.env
-        return subprocess.run(args, env=env, check=True, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=30, **kw).stdout.decode()
+        entrada = args[:1] == ["xdotool"] and args[1:2] and args[1] in ENTRADA
+        if entrada:
+            self.no_canto = False
+        return subprocess.run(args, env=self.entrada if entrada else self.env, check=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30,
+                              **kw).stdout.decode()
 
     def captura(self):
         return self.fora.captura()
 
+    no_canto = False  # the pointer at the right edge, and drawn there
+    DESENHA_PONTEIRO = False  # whether the compositor draws the pointer into its output
+
     def longe(self):
-        # The compositor draws the pointer into its output: off to the right edge with it.
+        """Off to the right edge with the pointer. Where the compositor draws it into its output,
+        until a screenshot shows it there: the move is drawn a frame or more later, and a
+        screenshot taken before would hold the pointer where it was (mutter first puts it at
+        nine tenths of the width and height)."""
+        if not self.DESENHA_PONTEIRO:
+            self.x(["xdotool", "mousemove", LARGURA - 1, ALTURA // 2])
+            return
+        if self.no_canto:
+            return
+        canto = [(LARGURA - 1 - i, ALTURA // 2 + j) for i in range(2) for j in range(12)]
+
+        def borda():
+            cap = self.captura()
+            return [px(cap, *q) for q in canto]
+        antes = borda()
         self.x(["xdotool", "mousemove", LARGURA - 1, ALTURA // 2])
+        if not esperar(lambda: borda() != antes, 15, 0.1):
+            print("%s: no pointer drawn at the right edge" % self.NOME, file=sys.stderr)
+        self.no_canto = True
 
     def fechar(self):
         super().fechar()
@@ -288,6 +311,7 @@ class Aninhado(Compositor):
 class Mutter(Aninhado):
     NOME = "mutter"
     PROGRAMA = "mutter"
+    DESENHA_PONTEIRO = True
 
     def comando(self):
         return ["env", "MUTTER_DEBUG_DUMMY_MODE_SPECS=%dx%d" % (LARGURA, ALTURA), "mutter",
@@ -453,10 +477,12 @@ class NoCompositor:
         vistos = set()
         fim = time.time() + 20
         n = 0
+        maiores = [0, 0]
         while time.time() < fim and (len(vistos) < 2 or n < 12):
             cap = self.tela.captura()
             n += 1
             anel, cantos = contar(cap, ANEL, linhas), contar(cap, CANTOS, linhas)
+            maiores = [max(maiores[0], anel), max(maiores[1], cantos)]
             self.assertFalse(anel > 30 and cantos > 30,
                              "both frames on screen at once: %d ring and %d corner pixels"
                              % (anel, cantos))
@@ -465,7 +491,9 @@ class NoCompositor:
                 vistos.add("anel")
             if cantos > 300:
                 vistos.add("cantos")
-        self.assertEqual(vistos, {"anel", "cantos"}, "the frames did not both show")
+        self.assertEqual(vistos, {"anel", "cantos"},
+                         "the frames did not both show in %d screenshots (at most %d ring and %d "
+                         "corner pixels; window %r)" % (n, maiores[0], maiores[1], p.geometria()))
 
 
 VERDE, LARANJA = (32, 192, 64), (240, 140, 20)  # the Wayland window, the X window
