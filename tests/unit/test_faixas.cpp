@@ -178,7 +178,10 @@ std::vector<std::uint8_t> mascara(int caso, int w, int h) {
 }
 
 TEST(RotularEmFaixas, IgualAUmaSoPassada) {
-    const struct { int w, h; } tamanhos[] = {{17, 61}, {1, 40}, {40, 1}, {64, 64}, {5, 200}};
+    struct Tamanho {
+        int w, h;
+    };
+    const Tamanho tamanhos[] = {{17, 61}, {1, 40}, {40, 1}, {64, 64}, {5, 200}};
     for (const auto t : tamanhos)
         for (int caso = 0; caso < 8; ++caso) {
             const auto m = mascara(caso, t.w, t.h);
