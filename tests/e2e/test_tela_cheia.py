@@ -111,11 +111,17 @@ class Base:
         x1, y1, _, _ = p.geometria()  # where it stopped
         self.parado_enquanto_fora(p)
         self.assertEqual(p.geometria()[:2], (x1, y1))
+        t = time.monotonic()
         j.pedir("cheia 0")
         self.de_volta(p)
         x2, y2, _, _ = p.geometria()
+        # Back where it stopped, walking on from there: at speed 1.0 at most a pixel a frame since
+        # the window left the full-screen state, and 3 more.
+        quadros = (time.monotonic() - t) * 1000 / (1000 // 30) + 1
         self.assertEqual(y2, y1)
-        self.assertLessEqual(abs(x2 - x1), 3, "back where it was")
+        self.assertLessEqual(abs(x2 - x1), 3 + quadros,
+                             "back where it was (%.1f frames since the window left the state)"
+                             % quadros)
         # Walking on.
         ev = [e for e in observar(self.tela, p.janela_id, 1.5) if e[0] == "c"]
         self.assertGreater(len(ev), 10)
