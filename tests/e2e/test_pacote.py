@@ -84,6 +84,13 @@ class Conteudo(unittest.TestCase):
         exe = os.path.join(pasta, self.nome, "zelvik")
         if sanitizado(exe):
             self.skipTest("a sanitizer build: checked on the Release archive")
+        glibc = os.confstr("CS_GNU_LIBC_VERSION").split()[-1]
+        if not os.environ.get("ZELVIK_PACOTE_LINUX") and \
+                tuple(int(v) for v in glibc.split(".")) > TETO["GLIBC"]:
+            # Linked on a newer system (Debian 13 running the test command), the archive needs
+            # that system's libraries; the one handed out is built on Debian 12, and this check
+            # runs on it in the Debian 13 stage too.
+            self.skipTest("built here, on glibc %s: it needs this system" % glibc)
         cab = subprocess.run(["objdump", "-p", exe], stdout=subprocess.PIPE, check=True,
                              timeout=60).stdout.decode()
         precisa = set(re.findall(r"NEEDED\s+(\S+)", cab))
