@@ -57,7 +57,7 @@ class Bandeja(CasoE2E):
         rc, _ = hospedeiro(self.bus, "click", "Size/Larger")
         self.assertEqual(rc, 0)
         self.esperar(lambda: p.valor("tamanho_pct") == "20.5", msg="20.5 written")
-        self.esperar(lambda: p.geometria()[3] == 213, msg="taller mascot")
+        self.esperar(lambda: p.geometria()[3] == 213, limite=30, msg="taller mascot")
 
         rc, _ = hospedeiro(self.bus, "click", "Movement/Vertical")
         self.esperar(lambda: p.valor("movimento") == "vertical", msg="vertical")

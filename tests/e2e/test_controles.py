@@ -38,7 +38,8 @@ class Menu(CasoE2E):
         p.iniciar()
         p.escolher(*MAIOR)
         self.esperar(lambda: p.valor("tamanho_pct") == "20.5", msg="20.5 written")
-        self.esperar(lambda: p.geometria()[3] == 213, msg="taller mascot")  # trunc(1040 * 0.205)
+        # trunc(1040 * 0.205)
+        self.esperar(lambda: p.geometria()[3] == 213, limite=30, msg="taller mascot")
         self.assertEqual(p.geometria()[1] + 213, 1040)
         for _ in range(21):
             p.escolher(*MAIOR)

@@ -53,7 +53,7 @@ class Arquivos(CasoE2E):
             self.assertEqual(sorted(os.listdir(p.pasta)), ["config.ini", "zelvik"])
             # The next run reads what was kept.
             p.iniciar()
-            self.esperar(lambda: p.geometria()[3] == 213, msg="the kept size")
+            self.esperar(lambda: p.geometria()[3] == 213, limite=30, msg="the kept size")
             p.escolher(*SAIR)
             self.assertEqual(p.terminar(), 0)
         finally:
@@ -92,19 +92,21 @@ class GravacaoImpossivel(CasoE2E):
         p.iniciar()
         base = p.janelas()
         # Nothing is said at start-up, although the start-up save failed.
-        self.esperar(lambda: p.geometria()[3] == 192, msg="the mascot shown")
+        self.esperar(lambda: p.geometria()[3] == 192, limite=30, msg="the mascot shown")
         time.sleep(1.0)
         self.assertEqual(caixas(p, base), [], "a box at start-up")
         p.escolher(*MAIOR)
         caixa = self.esperar(lambda: caixas(p, base), limite=10, msg="the box")
         self.assertEqual(len(caixa), 1)
         self.assertIn("Zelvik", p.tela.x(["xprop", "-id", caixa[0], "WM_NAME"]))
-        self.esperar(lambda: p.geometria()[3] == 213, msg="the change in force under the box")
+        # A rebuild on the workers, then the swap: seconds on two busy cores with sanitizers.
+        self.esperar(lambda: p.geometria()[3] == 213, limite=30,
+                     msg="the change in force under the box")
         fechar_caixa(p, caixa[0])
         self.esperar(lambda: not caixas(p, base), msg="the box closed")
         # The second change, and the third: in force, never said again.
         p.escolher(*MAIOR)
-        self.esperar(lambda: p.geometria()[3] == 234, msg="the second change in force")
+        self.esperar(lambda: p.geometria()[3] == 234, limite=30, msg="the second change in force")
         p.escolher(*MAIS_DEVAGAR)
         time.sleep(1.5)
         self.assertEqual(caixas(p, base), [], "a second box")

@@ -83,7 +83,7 @@ class Wine(CasoE2E):
 
         p.escolher((2, "Right"), (0, "Return"))  # Size > Larger
         self.esperar(lambda: p.valor("tamanho_pct") == "20.5", msg="20.5 written")
-        self.esperar(lambda: p.geometria()[3] == 213, msg="taller mascot")
+        self.esperar(lambda: p.geometria()[3] == 213, limite=30, msg="taller mascot")
         p.escolher((11, "Return"))  # Exit
         self.assertEqual(p.terminar(20), 0)
         self.assertEqual(p.config(), config_com(tamanho_pct="20.5"))
@@ -219,7 +219,7 @@ class Wine(CasoE2E):
         self.assertEqual(len(texto), 1, texto)
         self.assertTrue(texto[0].startswith(inicio), texto[0])
         self.assertIn("\\n" + "Z:" + p.pasta.replace("/", "\\"), texto[0], "the folder named")
-        self.esperar(lambda: p.geometria()[3] == 213, msg="the change in force")
+        self.esperar(lambda: p.geometria()[3] == 213, limite=30, msg="the change in force")
         fim = time.time() + 20
         while self.janelas_zelvik() - base and time.time() < fim:
             p.xdo("windowfocus", sorted(caixa)[0].decode())
@@ -227,7 +227,7 @@ class Wine(CasoE2E):
             time.sleep(0.3)
         self.assertEqual(self.janelas_zelvik() - base, set(), "the box did not close")
         p.escolher((2, "Right"), (0, "Return"))
-        self.esperar(lambda: p.geometria()[3] == 234, msg="the second change in force")
+        self.esperar(lambda: p.geometria()[3] == 234, limite=30, msg="the second change in force")
         p.escolher((3, "Right"), (1, "Return"))  # Speed > Slower
         time.sleep(1.5)
         self.assertEqual(self.janelas_zelvik() - base, set(), "a second box")
