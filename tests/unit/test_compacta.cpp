@@ -176,9 +176,14 @@ TEST(Compacta, ORascunhoEReaproveitado) {
         ASSERT_TRUE(descompactar(compactar(*im), d));
         EXPECT_EQ(d, *im) << im->larg << "x" << im->alt;
     }
+    // Damaged inside its coded bands, past the checks made before decoding: the scratch is
+    // emptied all the same.
     ImagemCompacta ruim = compactar(g);
     ASSERT_EQ(ruim.formato, FormatoCompacta::prevista);
-    ruim.dados.resize(ruim.dados.size() - 3);
+    for (std::size_t i = ruim.dados.size() / 2; i < ruim.dados.size() / 2 + 16; ++i)
+        ruim.dados[i] ^= 0x5A;
+    ASSERT_TRUE(compacta_valida(ruim));
+    ASSERT_TRUE(descompactar(compactar(f), d));
     EXPECT_FALSE(descompactar(ruim, d));
     EXPECT_TRUE(d.px.empty());
     ASSERT_TRUE(descompactar(compactar(b), d));
