@@ -85,9 +85,20 @@ if [ "${ZELVIK_DEBIAN13_NS:-}" = 1 ]; then
         chroot "$arvore" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" "$@"
     }
-    # Phase 1, with the host's network: the packages.
-    dentro bash /zelvik/scripts/setup.sh --nativo </dev/null ||
-        falha "the setup script failed inside the tree"
+    # Phase 1, with the host's network: the packages. The tree keeps no documentation, manual
+    # pages or message catalogues, and no downloaded package once it is installed: about 1 GB
+    # less on a disk that also holds every other stage's build.
+    mkdir -p "$arvore/etc/dpkg/dpkg.cfg.d" "$arvore/etc/apt/apt.conf.d"
+    printf '%s\n' 'path-exclude=/usr/share/doc/*' 'path-include=/usr/share/doc/*/copyright' \
+        'path-exclude=/usr/share/man/*' 'path-exclude=/usr/share/info/*' \
+        'path-exclude=/usr/share/locale/*' 'path-include=/usr/share/locale/locale.alias' \
+        >"$arvore/etc/dpkg/dpkg.cfg.d/zelvik-enxuta"
+    echo 'APT::Keep-Downloaded-Packages "false";' >"$arvore/etc/apt/apt.conf.d/zelvik-enxuta"
+    if ! dentro bash /zelvik/scripts/setup.sh --nativo </dev/null; then
+        dentro apt-get clean
+        falha "the setup script failed inside the tree ($(df -Pm "$arvore" | awk 'NR == 2 { print $4 }') MB free on its disk)"
+    fi
+    dentro apt-get clean
     # Phase 2, loopback only: build and suite.
     unshare --net bash -c 'ip link set lo up 2>/dev/null; exec "$@"' _ \
         chroot "$arvore" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

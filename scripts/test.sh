@@ -78,6 +78,30 @@ falhou_etapa() { # message
     reprovados=$((reprovados + 1))
 }
 
+# Disk. Each stage's build stays for the next run, but a machine may not have room for all of
+# them: before a stage that needs room, the builds of finished stages that no later stage reads
+# go, largest first, until there is enough (a later run builds them again).
+terminadas=()
+livre_mb() {
+    df -Pm "$raiz/build" 2>/dev/null | awk 'NR == 2 { print $4 }'
+}
+abrir_espaco() { # megabytes the next stage needs
+    local livre d existentes=()
+    livre=$(livre_mb)
+    [ -n "$livre" ] || return 0
+    for d in "${terminadas[@]}"; do
+        [ -d "$d" ] && existentes+=("$d")
+    done
+    [ ${#existentes[@]} -gt 0 ] || return 0
+    for d in $(du -sm "${existentes[@]}" | sort -rn | cut -f2); do
+        [ "$livre" -lt "$1" ] || return 0
+        echo "disk: $livre MB free, the next stage needs about $1 MB; removing $d ($(du -sm "$d" | cut -f1) MB)"
+        rm -rf --one-file-system "$d"
+        livre=$(livre_mb)
+    done
+    [ "$livre" -ge "$1" ] || echo "disk: only $livre MB free, the next stage needs about $1 MB"
+}
+
 # Services: one virtual display and one private session bus for the whole run.
 source scripts/xvfb.sh
 iniciar_xvfb || exit 1
@@ -169,6 +193,7 @@ if cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVIK_TEST
 else
     falhou_etapa "Release build of the Linux archive failed"
 fi
+terminadas+=(build/native)
 
 if grep -rqs "tsan" tests --include=CMakeLists.txt; then
     etapa "ThreadSanitizer build"
@@ -177,6 +202,7 @@ if grep -rqs "tsan" tests --include=CMakeLists.txt; then
     else
         falhou_etapa "tsan build failed"
     fi
+    terminadas+=(build/tsan)
 fi
 
 etapa "clang build of the unit tests (ASan + UBSan)"
@@ -187,6 +213,7 @@ if cmake -S . -B build/clang -G Ninja -DZELVIK_WERROR=ON -DCMAKE_BUILD_TYPE=Debu
 else
     falhou_etapa "clang build failed"
 fi
+terminadas+=(build/clang)
 
 etapa "fuzz targets (clang, libFuzzer)"
 if cmake -S . -B build/fuzz -G Ninja -DZELVIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -197,8 +224,10 @@ if cmake -S . -B build/fuzz -G Ninja -DZELVIK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWi
 else
     falhou_etapa "fuzz build failed"
 fi
+terminadas+=(build/fuzz)
 
 etapa "Windows build (mingw-w64), tests under Wine"
+abrir_espaco 2500
 if compilar build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake; then
     if preparar_wine; then
         # Wine processes share one wineserver; run them one at a time, which is steadier.
@@ -210,8 +239,11 @@ if compilar build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mi
 else
     falhou_etapa "Windows build failed"
 fi
+terminadas+=(build/win build/wineprefix)
 
 etapa "Debian 13 (trixie) tree: native build and suite"
+# Its tree takes about 2.5 GB when first made, its build about 1.3 GB.
+if [ -e build/debian13/raiz/.zelvik-pronta ]; then abrir_espaco 2500; else abrir_espaco 5000; fi
 contar bash scripts/debian13.sh
 
 echo "== done in $((SECONDS - inicio_geral)) s"
