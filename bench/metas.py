@@ -2,10 +2,13 @@
 """The pictures-at-scale figures, each beside its reference, in one run; asserts nothing.
 
   bench/metas.py BUILD_DIR [--antes OTHER_BUILD_DIR] [--rapido]
+  WINEPREFIX=... bench/metas.py WINDOWS_BUILD_DIR --wine [--antes OTHER_WINDOWS_BUILD_DIR]
 
 BUILD_DIR is a Release build with -DZELVIK_BENCH=ON (the program, bench_memoria, the tray's
 stand-in panel and the window observer). With --antes every row is measured for that build too.
---rapido uses fewer and smaller folders (a quick look, not the table's figures)."""
+--rapido uses fewer and smaller folders (a quick look, not the table's figures). With --wine the
+directory holds zelvik.exe, run under Wine (its prefix as WINEPREFIX names it), and only the
+memory rows are measured."""
 
 import argparse
 import os
@@ -77,7 +80,7 @@ class Medidor:
         self.build, self.tela, self.bus = build, tela, barramento
 
     def programa(self, imagens, cpus=None, **config):
-        e2e.BIN = os.path.join(self.build, "zelvik")
+        e2e.BIN = os.path.join(self.build, "zelvik.exe" if os.environ.get("ZELVIK_WINE") else "zelvik")
         p = e2e.Programa(self.tela, config=e2e.config_com(**config), imagens=imagens,
                          ambiente={"DBUS_SESSION_BUS_ADDRESS": self.bus.endereco})
         p.env.pop("ASAN_OPTIONS", None)
@@ -141,11 +144,16 @@ class Medidor:
         try:
             maior = 0.0
             fim = None
+            pid = None if p.wine else p.proc.pid
+            pid_filtro = [] if p.wine else ["--all", "--pid", str(p.proc.pid)]
             while True:
-                maior = max(maior, pss_mb(p.proc.pid))
+                if pid is None:  # under Wine, the program is a process that wine starts
+                    pid = processo_wine("zelvik.exe")
+                if pid is not None:
+                    maior = max(maior, pss_mb(pid))
                 if fim is None:
-                    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--all", "--pid",
-                                        str(p.proc.pid), "--name", "^Zelvik$"], env=self.tela.env,
+                    r = subprocess.run(["xdotool", "search", "--onlyvisible"] + pid_filtro +
+                                       ["--name", "^Zelvik$"], env=self.tela.env,
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
                     if r.stdout.strip():
                         fim = time.monotonic() + 3
@@ -154,7 +162,17 @@ class Medidor:
                 if p.proc.poll() is not None:
                     break
                 time.sleep(0.01)
-            return maior, pss_mb(p.proc.pid)
+            return maior, pss_mb(pid) if pid is not None else 0.0
+        finally:
+            p.limpar()
+
+    def pss_estavel(self, imagens):
+        """PSS two seconds after the window shows, MB."""
+        p = self.programa(imagens, movimento="parado")
+        try:
+            p.esperar_janela(limite=600)
+            time.sleep(2)
+            return pss_mb(processo_wine("zelvik.exe") if p.wine else p.proc.pid)
         finally:
             p.limpar()
 
@@ -174,18 +192,38 @@ class Medidor:
         return float(r.stdout.split()[1])
 
 
+def processo_wine(nome):
+    """The newest process whose name is `nome` (what a Windows program is under Wine), or None."""
+    achados = []
+    for d in os.listdir("/proc"):
+        if d.isdigit():
+            try:
+                with open("/proc/%s/comm" % d) as f:
+                    if f.read().strip() == nome:
+                        achados.append(int(d))
+            except OSError:
+                pass
+    return max(achados) if achados else None
+
+
 def mediana(v):
     v = sorted(v)
     return v[len(v) // 2]
 
 
-def medir(build, tela, rapido):
+def medir(build, tela, rapido, wine=False):
     bus = e2e.Barramento()
     m = Medidor(build, tela, bus)
     n = os.cpu_count()
     oito = "0-%d" % (min(8, n) - 1)
     r = {}
     try:
+        if wine:
+            r["pico"] = m.pico({"m%03d.png" % k: arte(1000, 1000, 60)
+                                for k in range(20 if rapido else 100)})
+            r["pss_fotos"] = m.pss_estavel({"f%02d.png" % k: foto(1000, 1000, k)
+                                            for k in range(10)})
+            return r
         pequenas = {"p%04d.png" % k: arte(40, 48, 4) for k in range(500 if rapido else 5000)}
         mega = {"m%03d.png" % k: arte(1000, 1000, 60) for k in range(20 if rapido else 100)}
         r["lacuna_pequenas"] = m.lacuna(pequenas, "0,1")
@@ -199,14 +237,7 @@ def medir(build, tela, rapido):
                     v.append(m.bench(cpus, "grande16", d))
             r[k] = mediana(v)
         r["pico"] = m.pico(mega)
-        fotos = {"f%02d.png" % k: foto(1000, 1000, k) for k in range(10)}
-        p = m.programa(fotos, movimento="parado")
-        try:
-            p.esperar_janela(limite=600)
-            time.sleep(2)
-            r["pss_fotos"] = pss_mb(p.proc.pid)
-        finally:
-            p.limpar()
+        r["pss_fotos"] = m.pss_estavel({"f%02d.png" % k: foto(1000, 1000, k) for k in range(10)})
         mil = {"q%04d.png" % k: arte(200, 200, 20) for k in range(200 if rapido else 1000)}
         r["inicio"] = mediana([m.inicio(mil, oito) for _ in range(3)])
     finally:
@@ -219,28 +250,35 @@ def main():
     ap.add_argument("build")
     ap.add_argument("--antes")
     ap.add_argument("--rapido", action="store_true")
+    ap.add_argument("--wine", action="store_true")
     a = ap.parse_args()
+    if a.wine:
+        os.environ["ZELVIK_WINE"] = "wine"
     tela = e2e.Tela()
     e2e.OBSERVADOR = os.path.join(os.path.abspath(a.build), "tests", "e2e", "zelvik_observador")
     e2e.HOSPEDEIRO = os.path.join(os.path.abspath(a.build), "tests", "tray",
                                   "zelvik_hospedeiro_tray")
     try:
-        agora = medir(os.path.abspath(a.build), tela, a.rapido)
-        antes = medir(os.path.abspath(a.antes), tela, a.rapido) if a.antes else None
+        agora = medir(os.path.abspath(a.build), tela, a.rapido, a.wine)
+        antes = medir(os.path.abspath(a.antes), tela, a.rapido, a.wine) if a.antes else None
     finally:
         tela.fechar()
 
     def fig(r):
-        return {
+        f = {
+            "pico": "%.0f / %.0f MB = x%.2f" % (r["pico"][0], r["pico"][1],
+                                                r["pico"][0] / max(r["pico"][1], 1e-9)),
+            "fotos": "%.1f MB" % r["pss_fotos"],
+        }
+        if a.wine:
+            return f
+        return dict(f, **{
             "gap": "%.0f / %.0f ms" % (r["lacuna_pequenas"], r["lacuna_mega"]),
             "exit": "%.0f ms" % r["saida"],
             "troca": "%.0f ms" % r["troca4"],
             "g16": "%.0f / %.0f ms = x%.2f" % (r["g16_8"], r["g16_1"], r["g16_8"] / r["g16_1"]),
-            "pico": "%.0f / %.0f MB = x%.2f" % (r["pico"][0], r["pico"][1],
-                                                r["pico"][0] / max(r["pico"][1], 1e-9)),
-            "fotos": "%.1f MB" % r["pss_fotos"],
             "inicio": "%.0f ms" % r["inicio"],
-        }
+        })
     linhas = [
         ("gap", "longest frame gap after Larger, 2 cores + 2 busy: 5000 small / 100 of 1 MP",
          "at most %d ms (2 periods)" % (2 * QUADRO_MS)),
@@ -251,6 +289,8 @@ def main():
         ("fotos", "PSS, 10 photo-like pictures of 1 MP", "< 25 MB"),
         ("inicio", "start-up, 1000 pictures of 200 x 200, 8 cores", "< 500 ms"),
     ]
+    if a.wine:
+        linhas = [l for l in linhas if l[0] in ("pico", "fotos")]
     fa, fb = fig(agora), fig(antes) if antes else None
     print("%-80s %-26s %-26s %s" % ("figure", "this build", "before" if antes else "", "goal"))
     for k, nome, meta in linhas:
