@@ -311,8 +311,10 @@ class Programa:
         return x + w // 2, y + h // 2
 
     def janelas(self):
-        """Ids of the program's visible windows (the mascot and any open menu)."""
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^zelvik$"],
+        """Ids of the program's visible windows (the mascot, any open menu or box). Under Wine
+        they all have the executable's class, pop-up menus too."""
+        classe = r"^zelvik\.exe$" if self.wine else "^zelvik$"
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", classe],
                            env=self.tela.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return set(r.stdout.split())
 
@@ -328,15 +330,8 @@ class Programa:
         """Opens the pop-up at the mascot's centre and walks it with the keyboard:
         each step is (downs, 'Right'|'Return'). Waits for each menu to show, so a busy machine
         does not lose keys; a menu that did not open is tried again."""
-        if self.wine:  # Wine's menus are not X windows of the program's class: plain pauses
-            cx, cy = self.centro()
-            self.clique_direito(cx, cy)
-            time.sleep(0.6)
-            for baixos, fim in passos:
-                self.teclas(*(["Down"] * baixos), fim, pausa=0.15)
-            time.sleep(0.5)
-            return
         base = self._abrir_popup()
+        menus = self.janelas() - base
         time.sleep(0.1)
         for baixos, fim in passos:
             self.teclas(*(["Down"] * baixos))
@@ -344,8 +339,13 @@ class Programa:
             self.teclas(fim)
             if fim == "Right":
                 self._ate(lambda: len(self.janelas()) > antes, limite=8.0)
+                menus |= self.janelas() - base
                 time.sleep(0.1)
-        self._ate(lambda: len(self.janelas()) <= len(base), limite=8.0)
+        if self.wine:
+            # A box that the chosen action opens has the same class: wait for the menus only.
+            self._ate(lambda: not (self.janelas() & menus), limite=8.0)
+        else:
+            self._ate(lambda: len(self.janelas()) <= len(base), limite=8.0)
         time.sleep(0.2)
 
     def _abrir_popup(self, limite=60.0):

@@ -223,3 +223,77 @@ TEST_F(MenuTeste, AbrirMenuEscolheComTeclasERodaAAcaoComAArvoreViva) {
     abrir_menu(*k, nullptr, 0, 0);
     destruir_janela(*k);
 }
+
+// Mouse moves that leave the pointer where it was (Wine 10 queues one on every frame of the
+// walking mascot) do not take the highlight the keys set; a move to a new place still does.
+TEST_F(MenuTeste, MovimentoSemMudarOPonteiroNaoDesfazOQueAsTeclasEscolheram) {
+    Janela* j = criar_janela("menu");
+    ASSERT_TRUE(j);
+    int escolhido = 0;
+    auto menu = std::make_shared<Menu>();
+    menu->push_back(comando("Primeiro", [&] { escolhido = 1; }));
+    menu->push_back(comando("Segundo", [&] { escolhido = 2; }));
+    menu->push_back(comando("Terceiro", [&] { escolhido = 3; }));
+
+    struct Caso {
+        const char* nome;
+        bool ponteiro_vai_ao_primeiro; // the pointer is moved onto the first item first
+        int esperado;
+    };
+    for (const Caso& c : {Caso{"moves in place, between the keys", false, 2},
+                          Caso{"a real move onto the first item, then Enter", true, 1}}) {
+        SCOPED_TRACE(c.nome);
+        escolhido = 0;
+        bool fechou = false;
+        POINT fora{5, 5}; // away from where the menu opens
+        ASSERT_TRUE(SetCursorPos(fora.x, fora.y));
+        apoio::com_loop([&] {
+            apoio::na_ui([&] {
+                agendar(0, [&] {
+                    abrir_menu(*j, menu, 420, 320);
+                    fechou = true;
+                });
+            });
+            HWND popup = nullptr;
+            RECT item{};
+            for (int i = 0; i < 500 && !popup; ++i) {
+                Sleep(20);
+                HWND h = FindWindowW(L"#32768", nullptr);
+                HMENU hm =
+                    h ? reinterpret_cast<HMENU>(SendMessageW(h, MN_GETHMENU, 0, 0)) : nullptr;
+                if (h && IsWindowVisible(h) && hm && GetMenuItemRect(h, hm, 0, &item) &&
+                    item.right > item.left && item.left >= 400)
+                    popup = h;
+            }
+            if (!popup) return;
+            const LPARAM no_primeiro =
+                MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            DWORD ui = GetWindowThreadProcessId(popup, nullptr);
+            auto tecla = [&](WPARAM k) {
+                PostThreadMessageW(ui, WM_KEYDOWN, k, 1);
+                PostThreadMessageW(ui, WM_KEYUP, k, 0xC0000001);
+            };
+            // Queued in order, each move over the first item as the menu would take it.
+            if (c.ponteiro_vai_ao_primeiro) {
+                SetCursorPos((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                PostMessageW(popup, WM_MOUSEMOVE, 0, no_primeiro);
+            } else {
+                for (WPARAM k : {VK_DOWN, VK_DOWN}) {
+                    tecla(k);
+                    PostMessageW(popup, WM_MOUSEMOVE, 0, no_primeiro);
+                }
+            }
+            tecla(VK_RETURN);
+            for (int i = 0; i < 500 && !apoio::na_ui([&] { return fechou; }); ++i)
+                Sleep(20);
+            if (!apoio::na_ui([&] { return fechou; })) {
+                PostThreadMessageW(ui, WM_KEYDOWN, VK_ESCAPE, 1); // never leave it open
+                for (int i = 0; i < 500 && !apoio::na_ui([&] { return fechou; }); ++i)
+                    Sleep(20);
+            }
+        });
+        EXPECT_TRUE(fechou) << "abrir_menu never returned";
+        EXPECT_EQ(escolhido, c.esperado);
+    }
+    destruir_janela(*j);
+}

@@ -127,7 +127,17 @@ TEST_F(TelaCheiaWin32, CaptionlessCoveringIsFullScreenMaximizedIsNot) {
                  SWP_NOZORDER);
     ASSERT_TRUE(a_frente(cheia));
     EXPECT_TRUE(cheios(*j).empty());
+
+    // Full screen again, the mascot in front, then the full-screen window closed behind it (the
+    // system may hand the foreground to the mascot then): what that window said no longer holds.
+    SetWindowPos(cheia, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_NOZORDER);
+    ASSERT_TRUE(a_frente(cheia));
+    EXPECT_EQ(cheios(*j), (std::vector<Retangulo>{geo}));
+    ASSERT_TRUE(a_frente(reinterpret_cast<HWND>(identificador(*j))));
+    EXPECT_EQ(cheios(*j), (std::vector<Retangulo>{geo}));
     DestroyWindow(cheia);
+    ASSERT_TRUE(a_frente(reinterpret_cast<HWND>(identificador(*j))));
+    EXPECT_TRUE(cheios(*j).empty()) << "a closed window still counts";
 
     // Maximized with a caption: its rectangle may reach past the screen, still not full screen.
     ShowWindow(normal, SW_MAXIMIZE);

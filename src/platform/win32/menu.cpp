@@ -2,6 +2,8 @@
 
 #include "platform/win32/interno.h"
 
+#include <climits>
+
 namespace zelvik::plataforma {
 namespace win32 {
 namespace {
@@ -71,6 +73,49 @@ bool acrescentar(HMENU h, const Menu& menu, std::vector<const ItemMenu*>& comand
     return true;
 }
 
+// While a menu is tracked on this thread: the pointer position its last mouse move came from.
+struct Rastreio {
+    HHOOK gancho = nullptr;
+    POINT ultimo{};
+};
+thread_local Rastreio g_rastreio;
+
+// A mouse move that does not move the pointer never reaches the menu. Wine 10 queues one on
+// every frame of the walking mascot, wherever the pointer is, and its menus take each as the
+// pointer leaving the items: the highlight the keys set would not survive a frame.
+LRESULT CALLBACK filtrar_menu(int codigo, WPARAM wp, LPARAM lp) {
+    if (codigo == MSGF_MENU && lp) {
+        const MSG& m = *reinterpret_cast<const MSG*>(lp);
+        if (m.message == WM_MOUSEMOVE) {
+            if (m.pt.x == g_rastreio.ultimo.x && m.pt.y == g_rastreio.ultimo.y) return TRUE;
+            g_rastreio.ultimo = m.pt;
+        }
+    }
+    return CallNextHookEx(g_rastreio.gancho, codigo, wp, lp);
+}
+
+// Holds the filter for one TrackPopupMenu; a menu that cannot have it works as before.
+class Filtro {
+  public:
+    Filtro() {
+        if (g_rastreio.gancho) return; // not ours to take down
+        if (!GetCursorPos(&g_rastreio.ultimo)) g_rastreio.ultimo = POINT{LONG_MIN, LONG_MIN};
+        g_rastreio.gancho =
+            SetWindowsHookExW(WH_MSGFILTER, filtrar_menu, nullptr, GetCurrentThreadId());
+        proprio = g_rastreio.gancho != nullptr;
+    }
+    ~Filtro() {
+        if (!proprio) return;
+        UnhookWindowsHookEx(g_rastreio.gancho);
+        g_rastreio.gancho = nullptr;
+    }
+    Filtro(const Filtro&) = delete;
+    Filtro& operator=(const Filtro&) = delete;
+
+  private:
+    bool proprio = false;
+};
+
 } // namespace
 
 HMENU montar_hmenu(const Menu& menu, std::vector<const ItemMenu*>& comandos) {
@@ -92,6 +137,7 @@ const ItemMenu* escolher_no_menu(HWND dono, const Menu& menu, int x, int y) {
     int id;
     {
         Modal modal;
+        Filtro filtro;
         // Foreground first, or the menu would not close when the user clicks elsewhere.
         SetForegroundWindow(dono);
         id = static_cast<int>(

@@ -14,6 +14,7 @@ struct Vigia {
     HWINEVENTHOOK gancho = nullptr;
     std::function<void()> mudou;
     std::optional<JanelaAtiva> ultima; // the answer before the mascot itself came to the front
+    HWND de_quem = nullptr;            // the window that answer was about
 };
 
 Vigia& vigia() {
@@ -82,8 +83,16 @@ void vigiar_janela_ativa(Janela&, std::function<void()> mudou) {
 std::optional<JanelaAtiva> janela_ativa(Janela& j) {
     Vigia& v = vigia();
     const HWND f = GetForegroundWindow();
-    if (f && f == j.hwnd) return v.ultima;
+    if (f && f == j.hwnd) {
+        // That window may have closed since (the system then hands the foreground to the
+        // mascot): what it said no longer holds.
+        if (v.ultima &&
+            (!IsWindow(v.de_quem) || !IsWindowVisible(v.de_quem) || IsIconic(v.de_quem)))
+            v.ultima.reset();
+        return v.ultima;
+    }
     v.ultima = ler(f);
+    v.de_quem = f;
     return v.ultima;
 }
 
