@@ -41,6 +41,14 @@ def arquivo():
     return os.path.join(BUILD, "pacote", "zelvik-%s-linux-x86_64.tar.gz" % versao_do_projeto())
 
 
+def versao_gcc(exe):
+    """(major, minor) of the GCC named in the executable's .comment section, or None."""
+    r = subprocess.run(["readelf", "-p", ".comment", exe], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, timeout=60)
+    m = re.search(rb"GCC: \([^)]*\) ([0-9]+)\.([0-9]+)", r.stdout)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
 def exigir_arquivo(caso):
     """Skips without the build's archive; an archive named by ZELVIK_PACOTE_LINUX must be there."""
     if os.path.exists(arquivo()):
@@ -76,21 +84,20 @@ class Conteudo(unittest.TestCase):
         self.assertNotIn("\r", leia)
 
     def test_needs_nothing_newer_than_debian_12(self):
-        if not shutil.which("objdump"):
-            raise sem_ferramenta("objdump not installed")
+        if not shutil.which("objdump") or not shutil.which("readelf"):
+            raise sem_ferramenta("objdump or readelf not installed")
         pasta = tempfile.mkdtemp(prefix="zelvik-pacote-")
         self.addCleanup(shutil.rmtree, pasta, True)
         subprocess.run(["tar", "-xzf", arquivo(), "-C", pasta], check=True, timeout=120)
         exe = os.path.join(pasta, self.nome, "zelvik")
         if sanitizado(exe):
             self.skipTest("a sanitizer build: checked on the Release archive")
-        glibc = os.confstr("CS_GNU_LIBC_VERSION").split()[-1]
-        if not os.environ.get("ZELVIK_PACOTE_LINUX") and \
-                tuple(int(v) for v in glibc.split(".")) > TETO["GLIBC"]:
-            # Linked on a newer system (Debian 13 running the test command), the archive needs
-            # that system's libraries; the one handed out is built on Debian 12, and this check
-            # runs on it in the Debian 13 stage too.
-            self.skipTest("built here, on glibc %s: it needs this system" % glibc)
+        gcc = versao_gcc(exe)
+        if gcc and gcc[0] > TETO["GCC"][0]:
+            # Linked by a newer toolchain (the test command run on Debian 13), the archive needs
+            # the libraries of the system it was built on; the one handed out is built on
+            # Debian 12, and this check runs on it in the Debian 13 stage too.
+            self.skipTest("linked by GCC %d.%d: it needs the system it was built on" % gcc)
         cab = subprocess.run(["objdump", "-p", exe], stdout=subprocess.PIPE, check=True,
                              timeout=60).stdout.decode()
         precisa = set(re.findall(r"NEEDED\s+(\S+)", cab))
