@@ -133,6 +133,8 @@ trap limpar EXIT
 # through a file as well, tests/win32/wine_teste.sh, so no Wine process holds CTest's pipes.)
 preparar_wine() {
     export WINEPREFIX="$prefixo_wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # The Wine tests run their programs on this display, where the prefix's desktop lives.
+    export ZELVIK_TELA_WINE="$DISPLAY"
     wine_iniciado=1
     if [ ! -f "$WINEPREFIX/.zelvik-pronto" ]; then
         rm -rf "$WINEPREFIX"

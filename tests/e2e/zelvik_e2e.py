@@ -2,6 +2,7 @@
 another working directory, and the X tools that look at and drive it."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -94,6 +95,18 @@ class Tela:
             self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
             self.area = area
             return
+        wine = os.environ.get("ZELVIK_TELA_WINE")
+        if wine and os.environ.get("ZELVIK_WINE") and tamanho_da_tela(wine) == (largura, altura):
+            # The display the Wine desktop process lives on: Wine programs on any other display
+            # get that process's X ids (its cursor clip window, unmapped at each foreground
+            # change), which are not theirs there, and Wine's X error handler ends them.
+            self.display = wine
+            self.env = dict(os.environ, DISPLAY=wine)
+            self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self.definir_area(area or (0, 0, largura, altura - 40))
+            # As a fresh server has it: the pointer in the middle.
+            self.x(["xdotool", "mousemove", str(largura // 2), str(altura // 2)])
+            return
         # -displayfd: the server takes a free display itself and says which once it is ready,
         # so tests running side by side never share or steal one.
         leitura, escrita = os.pipe()
@@ -147,6 +160,17 @@ class Tela:
             self.proc.kill()
             self.proc.wait()
             self.proc = None
+
+
+def tamanho_da_tela(display):
+    """(width, height) of the display's screen, or None if it does not answer."""
+    try:
+        r = subprocess.run(["xdpyinfo"], env=dict(os.environ, DISPLAY=display),
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    m = re.search(rb"dimensions:\s+(\d+)x(\d+) pixels", r.stdout)
+    return (int(m.group(1)), int(m.group(2))) if m else None
 
 
 def ler_ppm(dados):
