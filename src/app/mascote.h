@@ -78,7 +78,6 @@ class Mascote {
     void _cancelar_obra();
     // larg and alt from the sprite to show now.
     void _medir();
-    void _garantir_espelho(int i);
     const plataforma::Sprite& _atual();
     void _mostrar();
     void _janela();

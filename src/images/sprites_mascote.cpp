@@ -218,20 +218,13 @@ void Mascote::_medir() {
     tela.alt = plataforma::altura(s);
 }
 
-void Mascote::_garantir_espelho(int i) {
-    auto& par = figuras.img[static_cast<std::size_t>(i)];
-    if (!par.esquerda)
-        par.esquerda =
-            plataforma::criar_sprite(achatar(zelvik::espelhar(descompactar(figuras.base[i]))));
-}
-
 const plataforma::Sprite& Mascote::_atual() {
     const int n = static_cast<int>(figuras.img.size());
     const int i = ((figuras.i_img % n) + n) % n;
-    if (ajustes->espelhar && andar.direcao == -1) {
-        _garantir_espelho(i);
-        if (figuras.img[i].esquerda) return *figuras.img[i].esquerda;
-    }
+    // A set built without mirrors shows unmirrored until the one asked for with them is swapped
+    // in: the mirror is never made on this thread.
+    if (ajustes->espelhar && andar.direcao == -1 && figuras.img[i].esquerda)
+        return *figuras.img[i].esquerda;
     return *figuras.img[i].direita;
 }
 

@@ -44,6 +44,24 @@ TEST_F(Imagens, PedidosDuranteUmaObraSeJuntamNoUltimo) {
     EXPECT_EQ(teste::sprites_criados() - sprites0, 6);
 }
 
+TEST_F(Imagens, EspelhoLigadoEsperaOConjuntoComEspelhos) {
+    imagens();
+    ini("remover_fundo = nao\r\nmovimento = parado\r\n");
+    comecar();
+    m->andar.direcao = -1;
+    const long long sprites0 = teste::sprites_criados();
+    m->mudar_espelho(true);
+    // No mirror made on this thread: the set on show stays as it is until the new one comes.
+    ASSERT_TRUE(m->figuras.obra);
+    EXPECT_EQ(teste::sprites_criados(), sprites0);
+    for (const auto& par : m->figuras.img)
+        EXPECT_FALSE(par.esquerda);
+    EXPECT_FALSE(visto().espelhado);
+    ASSERT_TRUE(esperar_imagens());
+    EXPECT_EQ(visto().quadro, 0);
+    EXPECT_TRUE(visto().espelhado);
+}
+
 TEST_F(Imagens, OQueNaoMudaNadaNaoConstroiNada) {
     struct Caso {
         const char* nome;
