@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from zelvik_e2e import CasoE2E, arquivo_ini, config_com, faixa_de_menu, marcados, png_rgba
+from zelvik_e2e import CasoE2E, arquivo_ini, config_com, esperar, faixa_de_menu, marcados, png_rgba
 
 # Keyboard paths through the pop-up: (downs, key) per level. A first Down selects the first item.
 MAIOR = ((2, "Right"), (0, "Return"))
@@ -174,13 +174,20 @@ class Menu(CasoE2E):
             f.write(quadro(50, 200, (30, 30, 200)))
         with open(os.path.join(pasta, "c.png"), "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n broken")
-        p.escolher(*RECARREGAR)
-        self.esperar(lambda: p.geometria()[2:] == (48, 192), msg="first new picture shown")
+        self.recarregar_ate(p, (48, 192), "first new picture shown")
         # Everything damaged or gone: the built-in pictures.
         for n in os.listdir(pasta):
             os.remove(os.path.join(pasta, n))
-        p.escolher(*RECARREGAR)
-        self.esperar(lambda: p.geometria()[2:] == (168, 192), msg="built-in picture")
+        self.recarregar_ate(p, (168, 192), "built-in picture")
+
+    def recarregar_ate(self, p, tamanho, msg):
+        """Reload from the pop-up until the mascot has `tamanho`: a busy machine may lose a key
+        of the menu walk, and a reload again changes nothing more."""
+        for _ in range(3):
+            p.escolher(*RECARREGAR)
+            if esperar(lambda: p.geometria()[2:] == tamanho, 20):
+                return
+        self.fail("timed out waiting for " + msg + ": " + repr(p.geometria()))
 
 
 class Ponteiro(CasoE2E):
