@@ -27,7 +27,6 @@ struct Figuras {
     std::shared_ptr<const std::vector<ImagemCompacta>> originais;
     std::vector<std::string> nomes;
     int i_img = 0;
-    std::vector<ImagemCompacta> base; // scaled, for mirrors made later
     std::vector<ParSprite> img;
     ChaveSprites chave_sprites;      // what `img` was built for
     std::uint64_t geracao_lista = 0; // counts the picture lists read

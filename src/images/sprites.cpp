@@ -71,7 +71,6 @@ preparar_sprites(const std::vector<ImagemCompacta>& originais, int h, bool espel
                 Imagem base = redimensionar(cheia, t.larg, t.alt, &escala[vaga]);
                 s.chapada = achatar(base);
                 if (espelho) s.espelhada = achatar(espelhar(base));
-                s.base = compactar(base);
                 if (pronto) pronto(k, s);
             } catch (...) {
                 s = {};

@@ -36,9 +36,8 @@ int altura_maxima(const std::vector<ImagemCompacta>& originais);
 
 // One picture made ready for the window at a given height.
 struct SpritePronto {
-    ImagemCompacta base; // scaled, before flattening: the source of a mirror made later
-    Imagem chapada;      // flattened onto the colour key
-    Imagem espelhada;    // its flattened mirror, when asked for; else empty
+    Imagem chapada;   // flattened onto the colour key
+    Imagem espelhada; // its flattened mirror, when asked for; else empty
 };
 
 // Every original scaled to height h (widths from largura_escalada; one wider than larg_max shrinks

@@ -29,9 +29,8 @@ struct ObraSprites {
 
     bool recarregada = false; // `originais` and `nomes` are a new list
     std::vector<std::string> nomes;
-    bool montada = false; // `img`, `base` and `chave` are a new set
+    bool montada = false; // `img` and `chave` are a new set
     std::vector<ParSprite> img;
-    std::vector<ImagemCompacta> base;
     ChaveSprites chave;
 };
 
@@ -41,8 +40,7 @@ namespace {
 // right after its picture, so no flattened picture waits for the others. False when stopped or
 // when a sprite could not be made (out of memory).
 bool montar(const std::vector<ImagemCompacta>& originais, const ChaveSprites& k,
-            const std::atomic<bool>* parar, std::vector<ParSprite>& img,
-            std::vector<ImagemCompacta>& base) {
+            const std::atomic<bool>* parar, std::vector<ParSprite>& img) {
     const std::size_t n = originais.size();
     std::vector<ParSprite> novos(n);
     const std::function<void(std::size_t, SpritePronto&)> pronto = [&](std::size_t i,
@@ -54,17 +52,11 @@ bool montar(const std::vector<ImagemCompacta>& originais, const ChaveSprites& k,
     };
     std::function<bool()> parou;
     if (parar) parou = [parar] { return parar->load(); };
-    std::vector<SpritePronto> prontos =
-        preparar_sprites(originais, k.h, k.espelho, 0, k.larg_max, pronto, parou);
+    preparar_sprites(originais, k.h, k.espelho, 0, k.larg_max, pronto, parou);
     if (parar && parar->load()) return false;
-    std::vector<ImagemCompacta> novas_bases(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        novas_bases[i] = std::move(prontos[i].base);
-        prontos[i] = {};
-        if (!novos[i].direita) return false;
-    }
+    for (const ParSprite& p : novos)
+        if (!p.direita) return false;
     img = std::move(novos);
-    base = std::move(novas_bases);
     trabalho::devolver_memoria();
     return true;
 }
@@ -97,7 +89,7 @@ void construir(ObraSprites& o) {
     const ChaveSprites k{altura_alvo(o.area, o.pct, altura_maxima(*o.originais)),
                          largura_maxima(o.area), o.lista, o.espelho};
     if (!o.recarregada && atende(o.atual, k)) return;
-    o.montada = montar(*o.originais, k, &o.cancelada, o.img, o.base);
+    o.montada = montar(*o.originais, k, &o.cancelada, o.img);
     o.chave = k;
 }
 
@@ -129,11 +121,10 @@ void Mascote::_montar_imagens() {
                          ajustes->espelhar};
     // Scaling, flattening and the sprites are pure work, spread over the cores, each sprite made
     // right after its picture.
-    if (montar(*figuras.originais, k, nullptr, figuras.img, figuras.base)) {
+    if (montar(*figuras.originais, k, nullptr, figuras.img)) {
         figuras.chave_sprites = k;
     } else if (figuras.img.empty()) {
         figuras.img = conjunto_vazio(figuras.originais->size());
-        figuras.base.assign(figuras.img.size(), ImagemCompacta{});
         figuras.chave_sprites = {};
     }
     _medir();
@@ -190,12 +181,10 @@ void Mascote::_receber_obra(const std::shared_ptr<ObraSprites>& o) {
     }
     if (o->montada) {
         figuras.img = std::move(o->img);
-        figuras.base = std::move(o->base);
         figuras.chave_sprites = o->chave;
     } else if (o->recarregada) {
         // A new list whose sprites could not be made: nothing of the old set fits it.
         figuras.img = conjunto_vazio(figuras.originais->size());
-        figuras.base.assign(figuras.img.size(), ImagemCompacta{});
         figuras.chave_sprites = {};
     }
     o->originais.reset();

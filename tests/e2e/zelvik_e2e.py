@@ -90,9 +90,7 @@ class Tela:
         self.proc = None
         if os.environ.get("ZELVIK_DISPLAY_PRONTO"):
             # A server prepared by the caller (Xorg with two monitors): use it as it is.
-            self.display = os.environ["DISPLAY"]
-            self.env = dict(os.environ)
-            self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self._usar(os.environ["DISPLAY"])
             self.area = area
             return
         wine = os.environ.get("ZELVIK_TELA_WINE")
@@ -100,9 +98,7 @@ class Tela:
             # The display the Wine desktop process lives on: Wine programs on any other display
             # get that process's X ids (its cursor clip window, unmapped at each foreground
             # change), which are not theirs there, and Wine's X error handler ends them.
-            self.display = wine
-            self.env = dict(os.environ, DISPLAY=wine)
-            self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            self._usar(wine)
             self.definir_area(area or (0, 0, largura, altura - 40))
             # As a fresh server has it: the pointer in the middle.
             self.x(["xdotool", "mousemove", str(largura // 2), str(altura // 2)])
@@ -126,12 +122,17 @@ class Tela:
             proc.kill()
             proc.wait()
             raise RuntimeError("Xvfb did not start")
-        self.proc, self.display = proc, ":" + numero.strip().decode()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.proc = proc
+        self._usar(":" + numero.strip().decode())
         self.area = area or (0, 0, largura, altura - 40)
         self.definir_area(self.area)
         time.sleep(0.1)
+
+    def _usar(self, display):
+        """The display, and the environment of what runs on it (no session bus of the caller's)."""
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=display)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
 
     def definir_area(self, area):
         x, y, r, b = area

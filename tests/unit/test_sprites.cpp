@@ -73,7 +73,6 @@ TEST(PrepararSprites, IgualAoCalculoDireto) {
                     const Imagem& o = originais[k];
                     const Imagem base = redimensionar(o, largura_escalada(o.larg, o.alt, h), h);
                     EXPECT_EQ(r[k].chapada, achatar(base)) << h << " " << k;
-                    EXPECT_EQ(descompactar(r[k].base), base) << h << " " << k;
                     if (espelho)
                         EXPECT_EQ(r[k].espelhada, achatar(espelhar(base))) << h << " " << k;
                     else
