@@ -49,13 +49,16 @@ TEST_F(Imagens, EspelhoLigadoEsperaOConjuntoComEspelhos) {
     ini("remover_fundo = nao\r\nmovimento = parado\r\n");
     comecar();
     m->andar.direcao = -1;
-    const long long sprites0 = teste::sprites_criados();
+    const auto img0 = m->figuras.img;
     m->mudar_espelho(true);
-    // No mirror made on this thread: the set on show stays as it is until the new one comes.
+    // No mirror made on this thread: the set on show stays as it is until the new one comes
+    // (the new set's sprites are made on the workers meanwhile, so they are not counted here).
     ASSERT_TRUE(m->figuras.obra);
-    EXPECT_EQ(teste::sprites_criados(), sprites0);
-    for (const auto& par : m->figuras.img)
-        EXPECT_FALSE(par.esquerda);
+    ASSERT_EQ(m->figuras.img.size(), img0.size());
+    for (std::size_t k = 0; k < img0.size(); ++k) {
+        EXPECT_EQ(m->figuras.img[k].direita, img0[k].direita);
+        EXPECT_FALSE(m->figuras.img[k].esquerda);
+    }
     EXPECT_FALSE(visto().espelhado);
     ASSERT_TRUE(esperar_imagens());
     EXPECT_EQ(visto().quadro, 0);
