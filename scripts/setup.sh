@@ -20,7 +20,7 @@ PACOTES=(
     # native build
     cmake ninja-build g++ pkg-config zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev libpng-dev libglib2.0-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libpng-dev libdeflate-dev libglib2.0-dev
     libx11-dev libxext-dev libxcb1-dev libx11-xcb-dev libxcb-shape0-dev libxcb-randr0-dev
     # GUI and end-to-end tests, the virtual display of the run command
     xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xdotool x11-utils x11-xserver-utils

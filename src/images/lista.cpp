@@ -147,9 +147,9 @@ std::vector<char> preparar_todas(const std::vector<Entrada>& entradas, std::stri
     return res;
 }
 
-// Crops in place: rows move down within the same buffer (each lands at or before its source).
-// When that would leave the buffer much larger than the picture, the rows are copied in bands
-// on the pool into an exact one instead.
+// Crops in place: rows move down within the same buffer (each lands at or before its source), with
+// no new memory to fault in and no old buffer to give back. Only when the buffer would stay more
+// than twice the picture are the rows copied in bands on the pool into an exact one instead.
 void recortar_no_lugar(Imagem& im, const Retangulo& r) {
     const int esq = std::clamp(r.esq, 0, im.larg), dir = std::clamp(r.dir, 0, im.larg);
     const int cima = std::clamp(r.cima, 0, im.alt), baixo = std::clamp(r.baixo, 0, im.alt);
@@ -157,7 +157,7 @@ void recortar_no_lugar(Imagem& im, const Retangulo& r) {
     const int w = dir - esq, h = baixo - cima;
     const std::size_t bytes = static_cast<std::size_t>(w) * 4;
     const std::size_t fica = bytes * h;
-    if (im.px.capacity() - fica > fica / 8) {
+    if (im.px.capacity() - fica > fica) {
         im = recortar(im, Retangulo{esq, cima, dir, baixo});
         return;
     }

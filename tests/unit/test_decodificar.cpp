@@ -24,6 +24,8 @@
 #include "platform/platform.h"
 #include "png_teste.h"
 
+#include <zlib.h>
+
 using namespace zelvik;
 
 namespace fs = std::filesystem;
@@ -124,6 +126,144 @@ TEST(Decodificar, AlemDoAntigoLimiteDeLado) {
         EXPECT_EQ(im->alt, h);
         EXPECT_EQ(im->pixel(w - 1, 0)[0], 200);
         EXPECT_EQ(im->pixel(0, h - 1)[2], 30);
+    }
+}
+
+// A PNG of 8-bit samples written here with every row filter, real zlib compression and the data
+// spread over several IDAT chunks with other chunks around them.
+struct Png8 {
+    int tipo = 6; // colour type
+    int w = 53, h = 41;
+    std::vector<std::uint8_t> amostras; // w * canais bytes a row, unfiltered
+    std::vector<std::uint8_t> plte, trns;
+};
+
+int canais_de(int tipo) {
+    return tipo == 0 || tipo == 3 ? 1 : tipo == 4 ? 2 : tipo == 2 ? 3 : 4;
+}
+
+std::vector<std::uint8_t> escrever(const Png8& p) {
+    const int bpp = canais_de(p.tipo);
+    const std::size_t n = static_cast<std::size_t>(p.w) * bpp;
+    std::vector<std::uint8_t> cru;
+    for (int y = 0; y < p.h; ++y) {
+        const std::uint8_t* l = p.amostras.data() + y * n;
+        const std::uint8_t* a = y > 0 ? l - n : nullptr;
+        const int f = (y * 7 + 3) % 5;
+        cru.push_back(static_cast<std::uint8_t>(f));
+        for (std::size_t i = 0; i < n; ++i) {
+            const int esq = i >= static_cast<std::size_t>(bpp) ? l[i - bpp] : 0,
+                      cima = a ? a[i] : 0;
+            const int diag = a && i >= static_cast<std::size_t>(bpp) ? a[i - bpp] : 0;
+            int pred = 0;
+            if (f == 1) pred = esq;
+            if (f == 2) pred = cima;
+            if (f == 3) pred = (esq + cima) / 2;
+            if (f == 4) {
+                const int pa = std::abs(cima - diag), pb = std::abs(esq - diag),
+                          pc = std::abs(esq + cima - 2 * diag);
+                pred = pa <= pb && pa <= pc ? esq : pb <= pc ? cima : diag;
+            }
+            cru.push_back(static_cast<std::uint8_t>(l[i] - pred));
+        }
+    }
+    uLongf tam = compressBound(static_cast<uLong>(cru.size()));
+    std::vector<std::uint8_t> z(tam);
+    EXPECT_EQ(compress2(z.data(), &tam, cru.data(), static_cast<uLong>(cru.size()), 6), Z_OK);
+    z.resize(tam);
+
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto bloco = [&png](const char* tipo, const std::uint8_t* d, std::size_t k) {
+        for (int s = 24; s >= 0; s -= 8)
+            png.push_back(static_cast<std::uint8_t>(k >> s));
+        const std::size_t ini = png.size();
+        png.insert(png.end(), tipo, tipo + 4);
+        png.insert(png.end(), d, d + k);
+        const std::uint32_t c = png_teste::crc32(png.data() + ini, png.size() - ini);
+        for (int s = 24; s >= 0; s -= 8)
+            png.push_back(static_cast<std::uint8_t>(c >> s));
+    };
+    const std::uint8_t ihdr[13] = {0, 0,
+                                   0, static_cast<std::uint8_t>(p.w),
+                                   0, 0,
+                                   0, static_cast<std::uint8_t>(p.h),
+                                   8, static_cast<std::uint8_t>(p.tipo),
+                                   0, 0,
+                                   0};
+    bloco("IHDR", ihdr, sizeof ihdr);
+    const std::uint8_t texto[] = "Comment\0made by the tests";
+    bloco("tEXt", texto, sizeof texto - 1);
+    if (!p.plte.empty()) bloco("PLTE", p.plte.data(), p.plte.size());
+    if (!p.trns.empty()) bloco("tRNS", p.trns.data(), p.trns.size());
+    const std::size_t terco = z.size() / 3;
+    bloco("IDAT", z.data(), terco);
+    bloco("IDAT", z.data() + terco, 0);
+    bloco("IDAT", z.data() + terco, z.size() - terco);
+    bloco("tEXt", texto, sizeof texto - 1);
+    bloco("IEND", nullptr, 0);
+    return png;
+}
+
+// The picture each sample row stands for, in RGBA.
+Imagem esperada(const Png8& p) {
+    Imagem im(p.w, p.h);
+    const int c = canais_de(p.tipo);
+    for (std::size_t i = 0; i < im.pixels(); ++i) {
+        const std::uint8_t* s = p.amostras.data() + i * c;
+        std::uint8_t* d = im.px.data() + 4 * i;
+        if (p.tipo == 3) {
+            std::copy(p.plte.begin() + 3 * s[0], p.plte.begin() + 3 * s[0] + 3, d);
+            d[3] = s[0] < p.trns.size() ? p.trns[s[0]] : 255;
+        } else if (c <= 2) {
+            d[0] = d[1] = d[2] = s[0], d[3] = c == 2 ? s[1] : 255;
+        } else {
+            std::copy(s, s + 3, d);
+            d[3] = c == 4 ? s[3] : 255;
+        }
+    }
+    return im;
+}
+
+// Every 8-bit colour type, every row filter, data in several IDAT chunks: decoded to the bit.
+TEST(Decodificar, FiltrosETiposDeCor8Bits) {
+    std::mt19937 sorte(7);
+    for (int tipo : {0, 2, 3, 4, 6}) {
+        for (bool com_trns : {false, true}) {
+            if (com_trns && tipo != 3) continue;
+            Png8 p;
+            p.tipo = tipo;
+            const int c = canais_de(tipo);
+            p.amostras.resize(static_cast<std::size_t>(p.w) * p.h * c);
+            // Smooth areas (where prediction matters) with noise and a hard edge.
+            for (int y = 0; y < p.h; ++y)
+                for (int x = 0; x < p.w * c; ++x) {
+                    const int v = x < p.w * c / 2 ? 3 * x + 5 * y : static_cast<int>(sorte() % 256);
+                    p.amostras[static_cast<std::size_t>(y) * p.w * c + x] =
+                        static_cast<std::uint8_t>(tipo == 3 ? v % 200 : v);
+                }
+            if (tipo == 3) {
+                for (int i = 0; i < 200; ++i)
+                    p.plte.insert(p.plte.end(),
+                                  {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                   static_cast<std::uint8_t>(i * 7)});
+                if (com_trns)
+                    for (int i = 0; i < 90; ++i)
+                        p.trns.push_back(static_cast<std::uint8_t>(i * 3));
+            }
+            const auto b = escrever(p);
+            const Imagem certa = esperada(p);
+            EXPECT_EQ(plataforma::decodificar_png(b), certa) << "type " << tipo;
+            Pasta pasta;
+            png_teste::gravar(pasta / "a.png", b);
+            EXPECT_EQ(plataforma::decodificar_png(pasta / "a.png"), certa) << "type " << tipo;
+
+            // A damaged comment changes nothing; damaged pixel data is refused.
+            auto ruim = b;
+            ruim[ruim.size() - 40] ^= 0x10; // in the last tEXt
+            EXPECT_EQ(plataforma::decodificar_png(ruim), certa) << "type " << tipo;
+            ruim[ruim.size() - 60] ^= 0x10; // in the last IDAT
+            EXPECT_FALSE(plataforma::decodificar_png(ruim)) << "type " << tipo;
+        }
     }
 }
 

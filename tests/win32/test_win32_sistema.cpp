@@ -232,7 +232,7 @@ TEST(Png, DecodificaEmVariasThreadsAoMesmoTempo) {
         grande.px[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));
     for (std::size_t i = 3; i < grande.px.size(); i += 4)
         grande.px[i] = 255;
-    auto bytes = apoio::png(300, 200, 4, grande.px);
+    auto bytes = apoio::png(300, 200, 4, {grande.px.begin(), grande.px.end()});
     std::atomic<int> certos{0};
     std::vector<std::thread> ts;
     for (int t = 0; t < 8; ++t)

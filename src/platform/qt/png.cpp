@@ -1,6 +1,8 @@
-// Picture decoding for the Linux build. PNG goes through libpng with our own error and warning
-// callbacks (libpng's defaults print to stderr), straight into the RGBA rows of the result; other
-// formats go through QImageReader. Files are opened without blocking, only regular files are read,
+// Picture decoding for the Linux build. The common PNGs (8 bits a sample, not interlaced, chunks in
+// order) are inflated at once with libdeflate and unfiltered here; every other PNG, and any that
+// looks odd to that path, goes through libpng with our own error and warning callbacks (libpng's
+// defaults print to stderr), straight into the RGBA rows of the result. Other formats go through
+// QImageReader. Files are opened without blocking, only regular files are read,
 // and a PNG is read only up to the end of its data. Needs no application object; any thread.
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <QBuffer>
@@ -21,12 +24,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "images/png_blocos.h"
 #include "images/tamanho_sprite.h"
+#include "images/trabalho.h"
 #include "platform/platform.h"
 
 namespace zelvik::plataforma {
@@ -202,6 +207,231 @@ bool decodificar_libpng(Cursor& cursor, const CabecalhoPng& esperado, Imagem& sa
     return true;
 }
 
+// ---- the common PNGs without libpng -------------------------------------------------------------
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
+}
+
+// What the rows need besides the header: the compressed data of every IDAT and the palette.
+struct Blocos {
+    std::vector<std::uint8_t> idat;
+    std::array<std::uint8_t, 4 * 256> cores{}; // RGBA per palette entry
+    int n_cores = 0;
+};
+
+// The chunks from IHDR up to IEND (or `fim`), each with its CRC checked. False for anything this
+// path leaves to libpng: other depths, interlacing, a colour key, chunks out of order, an unknown
+// critical chunk, a bad CRC.
+bool ler_blocos(const LerEm& ler, std::uint64_t fim, Blocos& b, CabecalhoPng& c) {
+    std::uint8_t ihdr[8 + 13 + 4];
+    if (fim < 8 + sizeof ihdr || !ler(8, ihdr, sizeof ihdr)) return false;
+    if (be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return false;
+    if (libdeflate_crc32(0, ihdr + 4, 17) != be32(ihdr + 21)) return false;
+    c.larg = be32(ihdr + 8), c.alt = be32(ihdr + 12);
+    c.profundidade = ihdr[16], c.tipo_cor = ihdr[17], c.entrelacado = ihdr[20];
+    const std::uint8_t t = c.tipo_cor;
+    if (c.profundidade != 8 || ihdr[18] != 0 || ihdr[19] != 0 || c.entrelacado != 0) return false;
+    if (t != 0 && t != 2 && t != 3 && t != 4 && t != 6) return false;
+
+    std::uint64_t pos = 8 + sizeof ihdr;
+    bool idat_visto = false, idat_acabou = false, plte = false, trns = false;
+    std::vector<std::uint8_t> dados;
+    while (fim - pos >= 12) {
+        std::uint8_t cab[8];
+        if (!ler(pos, cab, sizeof cab)) return false;
+        const std::uint32_t n = be32(cab);
+        if (n > fim - pos - 12) return false;
+        const bool e_idat = std::memcmp(cab + 4, "IDAT", 4) == 0;
+        const bool e_plte = std::memcmp(cab + 4, "PLTE", 4) == 0;
+        const bool e_trns = std::memcmp(cab + 4, "tRNS", 4) == 0;
+        if (idat_visto && !e_idat) idat_acabou = true;
+        if (std::memcmp(cab + 4, "IEND", 4) == 0) break;
+        const bool critico = (cab[4] & 0x20) == 0;
+        if (critico && !e_idat && !e_plte) return false;
+        if (e_idat || e_plte || e_trns) {
+            if (e_idat && idat_acabou) return false;
+            if ((e_plte || e_trns) && idat_visto) return false;
+            std::vector<std::uint8_t>& destino = e_idat ? b.idat : dados;
+            const std::size_t antes = e_idat ? b.idat.size() : 0;
+            destino.resize(antes + n + 4);
+            if (!ler(pos + 8, destino.data() + antes, n + 4)) return false;
+            std::uint32_t crc = libdeflate_crc32(0, cab + 4, 4);
+            crc = libdeflate_crc32(crc, destino.data() + antes, n);
+            if (crc != be32(destino.data() + antes + n)) return false;
+            destino.resize(antes + n);
+            if (e_idat) {
+                idat_visto = true;
+            } else if (e_plte) {
+                // A palette is only a suggestion beside RGB; grey pictures may not have one.
+                if (plte || t == 0 || t == 4 || n == 0 || n % 3 != 0 || n > 3 * 256) return false;
+                plte = true;
+                b.n_cores = static_cast<int>(n / 3);
+                for (int i = 0; i < b.n_cores; ++i) {
+                    std::memcpy(&b.cores[4 * i], &dados[3 * i], 3);
+                    b.cores[4 * i + 3] = 255;
+                }
+            } else {
+                // A colour key (grey, RGB) stays with libpng.
+                if (trns || t != 3 || !plte || n > static_cast<std::uint32_t>(b.n_cores))
+                    return false;
+                trns = true;
+                for (std::uint32_t i = 0; i < n; ++i)
+                    b.cores[4 * i + 3] = dados[i];
+            }
+        }
+        pos += 12 + std::uint64_t{n};
+    }
+    return idat_visto && (t != 3 || plte);
+}
+
+inline std::uint8_t paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// One row of `n` bytes with `bpp` bytes a pixel: `cru` filtered, `ant` the row above unfiltered
+// (zeros above the first), into `d`. `d` may lie before `cru` in the same buffer: each byte is
+// read before any write reaches it. False for an unknown filter.
+template <int bpp>
+bool desfiltrar(std::uint8_t f, const std::uint8_t* cru, const std::uint8_t* ant, std::uint8_t* d,
+                std::size_t n) {
+    switch (f) {
+    case 0:
+        std::memmove(d, cru, n);
+        return true;
+    case 1:
+        std::memmove(d, cru, bpp);
+        for (std::size_t i = bpp; i < n; ++i)
+            d[i] = static_cast<std::uint8_t>(cru[i] + d[i - bpp]);
+        return true;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = static_cast<std::uint8_t>(cru[i] + ant[i]);
+        return true;
+    case 3:
+        for (std::size_t i = 0; i < bpp; ++i)
+            d[i] = static_cast<std::uint8_t>(cru[i] + (ant[i] >> 1));
+        for (std::size_t i = bpp; i < n; ++i)
+            d[i] = static_cast<std::uint8_t>(cru[i] + ((d[i - bpp] + ant[i]) >> 1));
+        return true;
+    case 4:
+        for (std::size_t i = 0; i < bpp; ++i)
+            d[i] = static_cast<std::uint8_t>(cru[i] + ant[i]);
+        for (std::size_t i = bpp; i < n; ++i)
+            d[i] = static_cast<std::uint8_t>(cru[i] + paeth(d[i - bpp], ant[i], ant[i - bpp]));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The row `l` of w pixels, `bpp` (1 to 3) bytes each, as RGBA; false for a palette index beyond
+// the palette.
+template <int bpp>
+bool para_rgba(const std::uint8_t* l, std::uint8_t* d, std::size_t w, const Blocos& b) {
+    if constexpr (bpp == 3) {
+        for (std::size_t x = 0; x < w; ++x, l += 3, d += 4)
+            d[0] = l[0], d[1] = l[1], d[2] = l[2], d[3] = 255;
+    } else if constexpr (bpp == 2) {
+        for (std::size_t x = 0; x < w; ++x, l += 2, d += 4)
+            d[0] = d[1] = d[2] = l[0], d[3] = l[1];
+    } else if (b.n_cores > 0) {
+        std::uint8_t maior = 0;
+        for (std::size_t x = 0; x < w; ++x, d += 4) {
+            maior = std::max(maior, l[x]);
+            std::memcpy(d, &b.cores[4 * std::size_t{l[x]}], 4);
+        }
+        return maior < b.n_cores;
+    } else {
+        for (std::size_t x = 0; x < w; ++x, d += 4)
+            d[0] = d[1] = d[2] = l[x], d[3] = 255;
+    }
+    return true;
+}
+
+// The rows, inflated into the tail of the result's own memory from `base` on, unfiltered one by one
+// into its head, which never reaches rows still to be read: no second picture-sized buffer exists.
+template <int bpp> bool linhas(Imagem& saida, std::size_t base, const Blocos& b) {
+    const std::size_t w = static_cast<std::size_t>(saida.larg), n = w * bpp;
+    const auto h = static_cast<std::size_t>(saida.alt);
+    if constexpr (bpp == 4) {
+        // RGBA rows are unfiltered straight to their place, a little before their data.
+        const std::vector<std::uint8_t> zeros(n, 0);
+        const std::uint8_t* ant = zeros.data();
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::uint8_t* cru = saida.px.data() + base + y * (n + 1);
+            std::uint8_t* d = saida.px.data() + n * y;
+            if (!desfiltrar<4>(cru[0], cru + 1, ant, d, n)) return false;
+            ant = d;
+        }
+    } else {
+        std::vector<std::uint8_t> linhas_(2 * n, 0);
+        std::uint8_t *ant = linhas_.data(), *atual = ant + n;
+        const std::uint8_t* cru = saida.px.data() + base;
+        for (std::size_t y = 0; y < h; ++y, cru += n + 1) {
+            if (!desfiltrar<bpp>(cru[0], cru + 1, ant, atual, n)) return false;
+            if (!para_rgba<bpp>(atual, saida.px.data() + 4 * w * y, w, b)) return false;
+            std::swap(ant, atual);
+        }
+    }
+    return true;
+}
+
+// The whole picture, or false to leave it to libpng.
+bool decodificar_direto(const LerEm& ler, const MapaPng& mapa, Imagem& saida) {
+    Blocos b;
+    CabecalhoPng c;
+    if (!ler_blocos(ler, mapa.fim, b, c)) return false;
+    if (c.larg != mapa.cabecalho.larg || c.alt != mapa.cabecalho.alt) return false;
+    static constexpr int BPP[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int bpp = BPP[c.tipo_cor];
+    const std::size_t w = c.larg, h = c.alt;
+    const std::size_t cru = h * (w * bpp + 1), final = h * w * 4;
+    const std::size_t total = std::max(cru, final), base = total - cru;
+    saida.larg = static_cast<int>(c.larg), saida.alt = static_cast<int>(c.alt);
+    saida.px.resize(total);
+    // The pages are first touched on the pool, in bands of 2 MB: faulting in a large picture's
+    // memory on one thread takes longer than inflating into it.
+    constexpr std::size_t BLOCO = 64 * 1024;
+    trabalho::por_faixas(static_cast<int>((total + BLOCO - 1) / BLOCO), 32, [&](int b0, int b1) {
+        const std::size_t i0 = b0 * BLOCO, i1 = std::min(total, b1 * BLOCO);
+        std::memset(saida.px.data() + i0, 0, i1 - i0);
+    });
+
+    struct Livra {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Livra> d(libdeflate_alloc_decompressor());
+    if (!d) return false;
+    std::size_t lidos = 0, escritos = 0;
+    // Exactly the rows' bytes from exactly the compressed data; anything else is for libpng.
+    if (libdeflate_zlib_decompress_ex(d.get(), b.idat.data(), b.idat.size(), saida.px.data() + base,
+                                      cru, &lidos, &escritos) != LIBDEFLATE_SUCCESS ||
+        lidos != b.idat.size() || escritos != cru)
+        return false;
+    std::vector<std::uint8_t>().swap(b.idat);
+    bool ok = false;
+    switch (bpp) {
+    case 1:
+        ok = linhas<1>(saida, base, b);
+        break;
+    case 2:
+        ok = linhas<2>(saida, base, b);
+        break;
+    case 3:
+        ok = linhas<3>(saida, base, b);
+        break;
+    default:
+        ok = linhas<4>(saida, base, b);
+        break;
+    }
+    if (!ok) return false;
+    saida.px.resize(final);
+    return true;
+}
+
 // ---- other formats through Qt ------------------------------------------------------------------
 
 void preparar_qt() {
@@ -274,8 +504,10 @@ std::optional<Imagem> decodificar(std::uint64_t tamanho, const LerEm& ler,
         if (!mapa) return std::nullopt;
         const CabecalhoPng& c = mapa->cabecalho;
         if (!cabe_decodificar(c.larg, c.alt, memoria_disponivel())) return std::nullopt;
-        Cursor cursor{&ler, 0, mapa->fim};
         Imagem im;
+        if (decodificar_direto(ler, *mapa, im)) return im;
+        im = {};
+        Cursor cursor{&ler, 0, mapa->fim};
         std::vector<std::uint8_t> linha;
         if (!decodificar_libpng(cursor, c, im, linha)) return std::nullopt;
         return im;
