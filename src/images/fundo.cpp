@@ -134,11 +134,11 @@ bool novo_alfa(const Imagem& im, std::string_view modo, bool tem_rotulos, Bytes&
     const double parte = static_cast<double>(fundo.load()) / total;
     if (parte < FUNDO_MIN || parte > MAX_FUNDO_REMOVIDO) return false;
 
+    // The blur goes back into the first buffer: memory already faulted in, not a third buffer.
     Bytes m = std::make_unique_for_overwrite<std::uint8_t[]>(n);
     minimo_3x3(a.get(), m.get(), w, h);
-    a.reset();
-    alfa = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-    desfoque_gaussiano(m.get(), alfa.get(), w, h, SIGMA_DESFOQUE);
+    desfoque_gaussiano(m.get(), a.get(), w, h, SIGMA_DESFOQUE);
+    alfa = std::move(a);
     return true;
 }
 
