@@ -40,6 +40,13 @@ struct Imagem {
 
     Imagem() = default;
     Imagem(int w, int h) : larg(w), alt(h), px(static_cast<std::size_t>(w) * h * 4, 0) {}
+    // For a writer that fills every byte itself: the memory is left as it comes.
+    static Imagem por_escrever(int w, int h) {
+        Imagem im;
+        im.larg = w, im.alt = h;
+        im.px.resize(static_cast<std::size_t>(w) * h * 4);
+        return im;
+    }
 
     bool vazia() const { return larg <= 0 || alt <= 0; }
     std::size_t pixels() const { return static_cast<std::size_t>(larg) * alt; }

@@ -490,7 +490,7 @@ Imagem redimensionar(const Imagem& im, int larg, int alt, RascunhoEscala* rascun
         proprio.reset(new v4[n_meio]);
         meio_px = proprio.get();
     }
-    Imagem out(larg, alt);
+    Imagem out = Imagem::por_escrever(larg, alt); // every pixel written by the vertical pass
     const int faixa_v = linhas_por_faixa(larg * std::max(1, pv.largura / 8));
 #ifdef ZELVIK_AVX
     if (com_avx()) {
@@ -536,7 +536,7 @@ bool simd_largo(bool permitido) {
 }
 
 Imagem espelhar(const Imagem& im) {
-    Imagem out(im.larg, im.alt);
+    Imagem out = Imagem::por_escrever(im.larg, im.alt);
     for (int y = 0; y < im.alt; ++y) {
         const std::uint8_t* s = im.pixel(0, y);
         std::uint8_t* d = out.pixel(0, y);
@@ -582,7 +582,7 @@ Imagem recortar(const Imagem& im, const Retangulo& r) {
     const int cima = std::clamp(r.cima, 0, im.alt), baixo = std::clamp(r.baixo, 0, im.alt);
     if (dir <= esq || baixo <= cima) return Imagem{};
     if (esq == 0 && cima == 0 && dir == im.larg && baixo == im.alt) return im;
-    Imagem out(dir - esq, baixo - cima);
+    Imagem out = Imagem::por_escrever(dir - esq, baixo - cima);
     const std::size_t bytes = static_cast<std::size_t>(out.larg) * 4;
     trabalho::por_faixas(out.alt, linhas_por_faixa(out.larg), [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
@@ -592,7 +592,7 @@ Imagem recortar(const Imagem& im, const Retangulo& r) {
 }
 
 Imagem achatar(const Imagem& im) {
-    Imagem out(im.larg, im.alt);
+    Imagem out = Imagem::por_escrever(im.larg, im.alt);
     const std::size_t n = im.pixels();
     const std::uint8_t* s = im.px.data();
     std::uint8_t* d = out.px.data();
