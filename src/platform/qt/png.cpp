@@ -214,6 +214,14 @@ std::uint32_t be32(const std::uint8_t* p) {
            p[3];
 }
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzzing builds take chunks whatever their CRC and the stream whatever its checksum, so that
+// mutated files reach the rows.
+constexpr bool CONFERIR = false;
+#else
+constexpr bool CONFERIR = true;
+#endif
+
 // What the rows need besides the header: the compressed data of every IDAT and the palette.
 struct Blocos {
     std::vector<std::uint8_t> idat;
@@ -228,7 +236,7 @@ bool ler_blocos(const LerEm& ler, std::uint64_t fim, Blocos& b, CabecalhoPng& c)
     std::uint8_t ihdr[8 + 13 + 4];
     if (fim < 8 + sizeof ihdr || !ler(8, ihdr, sizeof ihdr)) return false;
     if (be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return false;
-    if (libdeflate_crc32(0, ihdr + 4, 17) != be32(ihdr + 21)) return false;
+    if (CONFERIR && libdeflate_crc32(0, ihdr + 4, 17) != be32(ihdr + 21)) return false;
     c.larg = be32(ihdr + 8), c.alt = be32(ihdr + 12);
     c.profundidade = ihdr[16], c.tipo_cor = ihdr[17], c.entrelacado = ihdr[20];
     const std::uint8_t t = c.tipo_cor;
@@ -259,7 +267,7 @@ bool ler_blocos(const LerEm& ler, std::uint64_t fim, Blocos& b, CabecalhoPng& c)
             if (!ler(pos + 8, destino.data() + antes, n + 4)) return false;
             std::uint32_t crc = libdeflate_crc32(0, cab + 4, 4);
             crc = libdeflate_crc32(crc, destino.data() + antes, n);
-            if (crc != be32(destino.data() + antes + n)) return false;
+            if (CONFERIR && crc != be32(destino.data() + antes + n)) return false;
             destino.resize(antes + n);
             if (e_idat) {
                 idat_visto = true;
@@ -400,17 +408,29 @@ bool decodificar_direto(const LerEm& ler, const MapaPng& mapa, Imagem& saida) {
         std::memset(saida.px.data() + i0, 0, i1 - i0);
     });
 
+    // One decompressor per thread, kept: the workers decode picture after picture.
     struct Livra {
         void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
     };
-    const std::unique_ptr<libdeflate_decompressor, Livra> d(libdeflate_alloc_decompressor());
+    thread_local const std::unique_ptr<libdeflate_decompressor, Livra> d(
+        libdeflate_alloc_decompressor());
     if (!d) return false;
     std::size_t lidos = 0, escritos = 0;
     // Exactly the rows' bytes from exactly the compressed data; anything else is for libpng.
-    if (libdeflate_zlib_decompress_ex(d.get(), b.idat.data(), b.idat.size(), saida.px.data() + base,
-                                      cru, &lidos, &escritos) != LIBDEFLATE_SUCCESS ||
-        lidos != b.idat.size() || escritos != cru)
-        return false;
+    if constexpr (CONFERIR) {
+        if (libdeflate_zlib_decompress_ex(d.get(), b.idat.data(), b.idat.size(),
+                                          saida.px.data() + base, cru, &lidos,
+                                          &escritos) != LIBDEFLATE_SUCCESS ||
+            lidos != b.idat.size() || escritos != cru)
+            return false;
+    } else {
+        if (b.idat.size() < 2 ||
+            libdeflate_deflate_decompress_ex(d.get(), b.idat.data() + 2, b.idat.size() - 2,
+                                             saida.px.data() + base, cru, &lidos,
+                                             &escritos) != LIBDEFLATE_SUCCESS ||
+            escritos != cru)
+            return false;
+    }
     std::vector<std::uint8_t>().swap(b.idat);
     bool ok = false;
     switch (bpp) {

@@ -87,8 +87,13 @@ bool loop_na_glib() {
     return d && d->inherits("QEventDispatcherGlib");
 }
 
-// Nothing is logged: Qt's own warnings (a damaged PNG, a missing runtime directory) are dropped.
-void sem_mensagens(QtMsgType, const QMessageLogContext&, const QString&) {}
+// Qt's own warnings (a damaged PNG, a missing runtime directory) are dropped. A fatal message is
+// the one thing said: Qt ends the process right after it.
+void sem_mensagens(QtMsgType tipo, const QMessageLogContext&, const QString& texto) {
+    if (tipo != QtFatalMsg) return;
+    const QByteArray b = texto.toLocal8Bit();
+    std::fprintf(stderr, "zelvik: %s\n", b.constData());
+}
 
 // Qt asks the session bus synchronously on the UI thread: from Qt 6.5 on while the application
 // object is made (the platform services connect to it to ask the desktop portal), and the
