@@ -4,7 +4,8 @@
 //   bench_memoria rss50 PASTA     RSS after listing 50 pictures of 4 MP, beside the bytes live
 //   bench_memoria decodificar [PNG] decode ms per MP, ours beside QImageReader::read alone
 //   bench_memoria grande16 PASTA  one 16 MP picture listed, ms (the first listing of the process)
-//   bench_memoria troca100        a size change with 100 frames of 1 MP, ms
+//   bench_memoria troca100 [N]    a size change with 100 frames of 1 MP, ms (N: the widest
+//                                 registers the resampling uses, 0 four floats .. 2 AVX-512)
 //   bench_memoria mil PASTA       1000 pictures of 200 x 200: folder listed, then sprites built, ms
 
 #include <QBuffer>
@@ -205,12 +206,15 @@ int main(int argc, char** argv) {
     if (o == "rss50" && argc > 2) return rss50(argv[2]);
     if (o == "decodificar") return decodificar(argc > 2 ? argv[2] : nullptr);
     if (o == "grande16" && argc > 2) return grande16(argv[2]);
-    if (o == "troca100") return troca100();
+    if (o == "troca100") {
+        if (argc > 2) simd_largo(std::atoi(argv[2])); // the widest registers to use, 0..2
+        return troca100();
+    }
 #ifdef TEM_COMPACTA
     if (o == "compacta" && argc > 2) return compacta(argv[2]);
     if (o == "mil" && argc > 2) return mil(argv[2]);
 #endif
     std::fprintf(stderr, "usage: bench_memoria rss50 PASTA | decodificar [PNG] | grande16 PASTA | "
-                         "troca100 | mil PASTA\n");
+                         "troca100 [0|1|2] | mil PASTA\n");
     return 2;
 }

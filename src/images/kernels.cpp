@@ -15,7 +15,16 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12's AVX-512 intrinsics start their results from a self-initialised "undefined" value and
+// warn about it where they are inlined (GCC bug 105593, fixed in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define ZELVIK_AVX 1
 #endif
 
@@ -297,23 +306,33 @@ void vertical_faixa(const v4* meio, int y0, int larg, const v4* wv, int largura,
 }
 
 #ifdef ZELVIK_AVX
-// The same two passes with two pixels in one 8-float register, where the CPU has AVX. Each lane
-// does the scalar pass's operations in its order (no fused multiply-add), so the result is the
-// same to the bit. The horizontal pass takes R source rows at once (they share the weights, so one
-// broadcast serves R / 2 registers); the vertical pass two neighbouring output pixels of a row
-// (they share the weights and lie side by side).
+// The same two passes with two pixels in one 8-float register where the CPU has AVX, and four in
+// one 16-float register where it has AVX-512. Each lane does the scalar pass's operations in its
+// order (no fused multiply-add), so the result is the same to the bit. The horizontal pass takes
+// R source rows at once (they share the weights, so one broadcast serves several registers); the
+// vertical pass neighbouring output pixels of a row (they share the weights and lie side by side).
+// The sums are written once, for a register of L floats, and inlined into a function compiled for
+// each instruction set.
+
+template <int L> struct Registro {
+    // L floats: L / 4 premultiplied pixels.
+    typedef float t __attribute__((vector_size(4 * L)));
+};
+
+// L floats from p, aligned or not. (By reference: a wide vector returned by value from a function
+// compiled for no particular instruction set is an ABI question, even where it is inlined.)
+template <int L>
+[[gnu::always_inline]] inline typename Registro<L>::t& carregar(typename Registro<L>::t& v,
+                                                                const float* p) {
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Where any of rows [y, y + R) has some alpha: [opaco0, opaco1), empty when none has.
 template <int R>
-__attribute__((target("avx"))) inline void
-linhas_avx(const Imagem& im, int y, const float* wh, int largura, const int* inicio,
-           const int* taps, v4* d, int larg, float* par) {
-    constexpr int P = 4 * R; // floats per source pixel: its R rows side by side
-    constexpr int H = R / 2; // registers per tap
-    for (int i = 0; i < R; ++i)
-        premultiplicar_em<P>(im.pixel(0, y + i), par + 4 * i, im.larg);
-    // The pixels with some alpha in any of the rows lie in [opaco0, opaco1); an output pixel
-    // whose taps all fall outside is zero (as the sums of zero terms would be, up to the sign of
-    // zero, which no later step tells apart).
-    int opaco0 = im.larg, opaco1 = 0;
+[[gnu::always_inline]] inline void visivel_nas_linhas(const Imagem& im, int y, int& opaco0,
+                                                      int& opaco1) {
+    opaco0 = im.larg, opaco1 = 0;
     for (int i = 0; i < R; ++i) {
         const std::uint8_t* l = im.pixel(0, y + i);
         int a = 0, b = im.larg;
@@ -323,43 +342,81 @@ linhas_avx(const Imagem& im, int y, const float* wh, int largura, const int* ini
             --b;
         if (a < b) opaco0 = std::min(opaco0, a), opaco1 = std::max(opaco1, b);
     }
+}
+
+// The horizontal pass on R rows premultiplied into `par` (4 * R floats per source pixel), with
+// registers of L floats.
+template <int L, int R>
+[[gnu::always_inline]] inline void somar_linhas(const Imagem& im, int y, const float* wh,
+                                                int largura, const int* inicio, const int* taps,
+                                                v4* d, int larg, const float* par) {
+    using V = typename Registro<L>::t;
+    constexpr int P = 4 * R; // floats per source pixel: its R rows side by side
+    constexpr int H = P / L; // registers per tap
+    constexpr int Q = L / 4; // rows per register
+    int opaco0, opaco1;
+    visivel_nas_linhas<R>(im, y, opaco0, opaco1);
     for (int x = 0; x < larg; ++x) {
         const int n = taps[x];
         if (inicio[x] >= opaco1 || inicio[x] + n <= opaco0) {
+            // Every tap outside the rows' visible span: zero, as the sums of zero terms would be
+            // (up to the sign of zero, which no later step tells apart).
             for (int i = 0; i < R; ++i)
                 d[static_cast<std::size_t>(i) * larg + x] = v4{0, 0, 0, 0};
             continue;
         }
         const float* w = wh + static_cast<std::size_t>(x) * largura;
         const float* p = par + static_cast<std::size_t>(inicio[x]) * P;
-        __m256 s[4][H];
-        for (auto& sj : s)
-            for (auto& v : sj)
-                v = _mm256_setzero_ps();
+        V s[4][H] = {};
         int k = 0;
+        V v;
         for (; k + 3 < n; k += 4)
-            for (int j = 0; j < 4; ++j) {
-                const __m256 wk = _mm256_set1_ps(w[k + j]);
+            for (int j = 0; j < 4; ++j)
                 for (int h = 0; h < H; ++h)
-                    s[j][h] = _mm256_add_ps(
-                        s[j][h], _mm256_mul_ps(wk, _mm256_loadu_ps(p + P * (k + j) + 8 * h)));
-            }
-        for (; k < n; ++k) {
-            const __m256 wk = _mm256_set1_ps(w[k]);
+                    s[j][h] += w[k + j] * carregar<L>(v, p + P * (k + j) + L * h);
+        for (; k < n; ++k)
             for (int h = 0; h < H; ++h)
-                s[0][h] =
-                    _mm256_add_ps(s[0][h], _mm256_mul_ps(wk, _mm256_loadu_ps(p + P * k + 8 * h)));
-        }
+                s[0][h] += w[k] * carregar<L>(v, p + P * k + L * h);
         for (int h = 0; h < H; ++h) {
-            const __m256 r =
-                _mm256_add_ps(_mm256_add_ps(s[0][h], s[1][h]), _mm256_add_ps(s[2][h], s[3][h]));
-            float* d0 = reinterpret_cast<float*>(d + static_cast<std::size_t>(2 * h) * larg + x);
-            float* d1 =
-                reinterpret_cast<float*>(d + static_cast<std::size_t>(2 * h + 1) * larg + x);
-            _mm_storeu_ps(d0, _mm256_castps256_ps128(r));
-            _mm_storeu_ps(d1, _mm256_extractf128_ps(r, 1));
+            const V r = (s[0][h] + s[1][h]) + (s[2][h] + s[3][h]);
+            for (int q = 0; q < Q; ++q)
+                std::memcpy(d + static_cast<std::size_t>(Q * h + q) * larg + x,
+                            reinterpret_cast<const float*>(&r) + 4 * q, 16);
         }
     }
+}
+
+// The vertical pass's sum for L / 4 neighbouring output pixels: `p` is the column of the first,
+// `passo` floats from one source row to the next.
+template <int L>
+[[gnu::always_inline]] inline void somar_coluna(const float* p, std::size_t passo, const float* w,
+                                                int n, typename Registro<L>::t& r) {
+    using V = typename Registro<L>::t;
+    V s0 = {}, s1 = {}, s2 = {}, s3 = {}, v;
+    int k = 0;
+    for (; k + 3 < n; k += 4) {
+        s0 += w[k] * carregar<L>(v, p + k * passo);
+        s1 += w[k + 1] * carregar<L>(v, p + (k + 1) * passo);
+        s2 += w[k + 2] * carregar<L>(v, p + (k + 2) * passo);
+        s3 += w[k + 3] * carregar<L>(v, p + (k + 3) * passo);
+    }
+    for (; k < n; ++k)
+        s0 += w[k] * carregar<L>(v, p + k * passo);
+    r = (s0 + s1) + (s2 + s3);
+}
+
+template <int R>
+__attribute__((target("avx"))) void linhas_avx(const Imagem& im, int y, const float* wh,
+                                               int largura, const int* inicio, const int* taps,
+                                               v4* d, int larg, float* par) {
+    // Sixteen pixels of every row at a time, so that each pixel's floats are written while their
+    // cache lines are still at hand.
+    for (int x = 0; x < im.larg; x += 16)
+        for (int i = 0; i < R; ++i)
+            premultiplicar_em<4 * R>(im.pixel(x, y + i),
+                                     par + static_cast<std::size_t>(x) * 4 * R + 4 * i,
+                                     std::min(16, im.larg - x));
+    somar_linhas<8, R>(im, y, wh, largura, inicio, taps, d, larg, par);
 }
 
 __attribute__((target("avx"))) void horizontal_faixa_avx(const Imagem& im, int y0, int y1,
@@ -397,67 +454,128 @@ __attribute__((target("avx"))) inline void para_rgba_2(std::uint8_t* o, const __
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(i16, i16));
 }
 
+// From output pixel x0 of each row on; a row's last pixel alone as the scalar pass does it.
 __attribute__((target("avx"))) void vertical_faixa_avx(const v4* meio, int y0, int larg,
                                                        const float* wv, int largura,
                                                        const int* inicio, const int* taps,
-                                                       std::uint8_t* out, int b0, int b1) {
+                                                       std::uint8_t* out, int b0, int b1,
+                                                       int x0 = 0) {
+    const std::size_t passo = static_cast<std::size_t>(larg) * 4;
     for (int y = b0; y < b1; ++y) {
         const float* w = wv + static_cast<std::size_t>(y) * largura;
         const float* coluna =
             reinterpret_cast<const float*>(meio + static_cast<std::size_t>(inicio[y] - y0) * larg);
-        const std::size_t passo = static_cast<std::size_t>(larg) * 4;
-        const int n = taps[y];
         std::uint8_t* d = out + static_cast<std::size_t>(y) * larg * 4;
-        for (int x = 0; x < larg; x += 2) {
-            const float* p = coluna + static_cast<std::size_t>(x) * 4;
-            if (x + 1 < larg) {
-                __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
-                int k = 0;
-                for (; k + 3 < n; k += 4) {
-                    s0 = _mm256_add_ps(
-                        s0, _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + k * passo)));
-                    s1 = _mm256_add_ps(s1, _mm256_mul_ps(_mm256_set1_ps(w[k + 1]),
-                                                         _mm256_loadu_ps(p + (k + 1) * passo)));
-                    s2 = _mm256_add_ps(s2, _mm256_mul_ps(_mm256_set1_ps(w[k + 2]),
-                                                         _mm256_loadu_ps(p + (k + 2) * passo)));
-                    s3 = _mm256_add_ps(s3, _mm256_mul_ps(_mm256_set1_ps(w[k + 3]),
-                                                         _mm256_loadu_ps(p + (k + 3) * passo)));
-                }
-                for (; k < n; ++k)
-                    s0 = _mm256_add_ps(
-                        s0, _mm256_mul_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(p + k * passo)));
-                para_rgba_2(d + 4 * x, _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3)));
-            } else { // the last pixel of an odd row, as the scalar pass does it
-                v4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, s3 = s0;
-                auto em = [&](int k) {
-                    v4 v;
-                    std::memcpy(&v, p + k * passo, 16);
-                    return v;
-                };
-                int k = 0;
-                for (; k + 3 < n; k += 4) {
-                    s0 += w[k] * em(k);
-                    s1 += w[k + 1] * em(k + 1);
-                    s2 += w[k + 2] * em(k + 2);
-                    s3 += w[k + 3] * em(k + 3);
-                }
-                for (; k < n; ++k)
-                    s0 += w[k] * em(k);
-                para_rgba(d + 4 * x, (s0 + s1) + (s2 + s3));
-            }
+        int x = x0;
+        for (; x + 1 < larg; x += 2) {
+            Registro<8>::t r;
+            somar_coluna<8>(coluna + static_cast<std::size_t>(x) * 4, passo, w, taps[y], r);
+            para_rgba_2(d + 4 * x, r);
+        }
+        if (x < larg) {
+            v4 r;
+            somar_coluna<4>(coluna + static_cast<std::size_t>(x) * 4, passo, w, taps[y], r);
+            para_rgba(d + 4 * x, r);
         }
     }
 }
 
-std::atomic<bool> avx_permitido{true};
+// ---- AVX-512: four pixels per register ----------------------------------------------------------
 
-bool com_avx() {
-    static const bool tem = __builtin_cpu_supports("avx");
-    return tem && avx_permitido.load(std::memory_order_relaxed);
+// Rows [y, y + R) premultiplied into `par` as premultiplicar_em<4 * R> puts them, four pixels of
+// every row at a time: each pixel's floats are written together, while their cache lines are
+// still at hand. The products are small integers, exact in a float.
+template <int R>
+__attribute__((target("avx512f"))) void
+linhas_avx512(const Imagem& im, int y, const float* wh, int largura, const int* inicio,
+              const int* taps, v4* d, int larg, float* par) {
+    constexpr int P = 4 * R;
+    const int n = im.larg;
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        float* e = par + static_cast<std::size_t>(x) * P;
+        for (int i = 0; i < R; ++i) {
+            const __m512 f = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(im.pixel(x, y + i)))));
+            const __m512 a = _mm512_mask_blend_ps(
+                0x8888, _mm512_permute_ps(f, _MM_SHUFFLE(3, 3, 3, 3)), _mm512_set1_ps(1.0f));
+            const __m512 v = _mm512_mul_ps(f, a); // (r a, g a, b a, a)
+            _mm_storeu_ps(e + 4 * i, _mm512_castps512_ps128(v));
+            _mm_storeu_ps(e + P + 4 * i, _mm512_extractf32x4_ps(v, 1));
+            _mm_storeu_ps(e + 2 * P + 4 * i, _mm512_extractf32x4_ps(v, 2));
+            _mm_storeu_ps(e + 3 * P + 4 * i, _mm512_extractf32x4_ps(v, 3));
+        }
+    }
+    if (x < n)
+        for (int i = 0; i < R; ++i)
+            premultiplicar_em<P>(im.pixel(x, y + i), par + static_cast<std::size_t>(x) * P + 4 * i,
+                                 n - x);
+    somar_linhas<16, R>(im, y, wh, largura, inicio, taps, d, larg, par);
+}
+
+__attribute__((target("avx512f"))) void horizontal_faixa_avx512(const Imagem& im, int y0, int y1,
+                                                                const float* wh, int largura,
+                                                                const int* inicio, const int* taps,
+                                                                v4* meio, int larg) {
+    std::vector<float> par(static_cast<std::size_t>(im.larg) * 32);
+    int y = y0;
+    for (; y + 7 < y1; y += 8)
+        linhas_avx512<8>(im, y, wh, largura, inicio, taps,
+                         meio + static_cast<std::size_t>(y - y0) * larg, larg, par.data());
+    for (; y + 3 < y1; y += 4)
+        linhas_avx512<4>(im, y, wh, largura, inicio, taps,
+                         meio + static_cast<std::size_t>(y - y0) * larg, larg, par.data());
+    if (y < y1)
+        horizontal_faixa_avx(im, y, y1, wh, largura, inicio, taps,
+                             meio + static_cast<std::size_t>(y - y0) * larg, larg);
+}
+
+// para_rgba_2 on four pixels; the unsigned saturating narrowing does what its two packs do on the
+// 0..256 it is given.
+__attribute__((target("avx512f"))) inline void para_rgba_4(std::uint8_t* o, const __m512 acc) {
+    const __m512 a = _mm512_permute_ps(acc, _MM_SHUFFLE(3, 3, 3, 3));
+    __m512 v = _mm512_mask_blend_ps(
+        0x8888, _mm512_mul_ps(acc, _mm512_div_ps(_mm512_set1_ps(1.0f), a)), acc);
+    // No alpha: 0. Not less-or-equal is true for a NaN, as the and-not of the ordered test is.
+    v = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(a, _mm512_setzero_ps(), _CMP_NLE_UQ), v);
+    v = _mm512_min_ps(_mm512_max_ps(v, _mm512_set1_ps(-1.0f)), _mm512_set1_ps(256.0f));
+    const __m512i i = _mm512_cvttps_epi32(_mm512_add_ps(v, _mm512_set1_ps(0.5f)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm512_cvtusepi32_epi8(i));
+}
+
+__attribute__((target("avx512f"))) void vertical_faixa_avx512(const v4* meio, int y0, int larg,
+                                                              const float* wv, int largura,
+                                                              const int* inicio, const int* taps,
+                                                              std::uint8_t* out, int b0, int b1) {
+    const std::size_t passo = static_cast<std::size_t>(larg) * 4;
+    const int quatro = larg / 4 * 4; // the pixels of each row taken four at a time
+    for (int y = b0; y < b1; ++y) {
+        const float* w = wv + static_cast<std::size_t>(y) * largura;
+        const float* coluna =
+            reinterpret_cast<const float*>(meio + static_cast<std::size_t>(inicio[y] - y0) * larg);
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * larg * 4;
+        for (int x = 0; x < quatro; x += 4) {
+            Registro<16>::t r;
+            somar_coluna<16>(coluna + static_cast<std::size_t>(x) * 4, passo, w, taps[y], r);
+            para_rgba_4(d + 4 * x, r);
+        }
+    }
+    if (quatro < larg)
+        vertical_faixa_avx(meio, y0, larg, wv, largura, inicio, taps, out, b0, b1, quatro);
+}
+
+// The widest registers the resampling may use: 0 four floats, 1 AVX, 2 AVX-512.
+std::atomic<int> nivel_permitido{2};
+
+int nivel_simd() {
+    static const int tem = __builtin_cpu_supports("avx512f") ? 2
+                           : __builtin_cpu_supports("avx")   ? 1
+                                                             : 0;
+    return std::min(tem, nivel_permitido.load(std::memory_order_relaxed));
 }
 #else
-bool com_avx() {
-    return false;
+int nivel_simd() {
+    return 0;
 }
 #endif
 
@@ -493,15 +611,21 @@ Imagem redimensionar(const Imagem& im, int larg, int alt, RascunhoEscala* rascun
     Imagem out = Imagem::por_escrever(larg, alt); // every pixel written by the vertical pass
     const int faixa_v = linhas_por_faixa(larg * std::max(1, pv.largura / 8));
 #ifdef ZELVIK_AVX
-    if (com_avx()) {
+    if (const int nivel = nivel_simd(); nivel > 0) {
         // Rows are independent in both passes: a large picture is split into bands of rows.
+        const bool largo = nivel >= 2;
         trabalho::por_faixas(y1 - y0, linhas_por_faixa(im.larg), [&](int b0, int b1) {
-            horizontal_faixa_avx(im, y0 + b0, y0 + b1, ph.w.data(), ph.largura, ph.inicio.data(),
-                                 ph.n.data(), meio_px + static_cast<std::size_t>(b0) * larg, larg);
+            (largo ? horizontal_faixa_avx512 : horizontal_faixa_avx)(
+                im, y0 + b0, y0 + b1, ph.w.data(), ph.largura, ph.inicio.data(), ph.n.data(),
+                meio_px + static_cast<std::size_t>(b0) * larg, larg);
         });
         trabalho::por_faixas(alt, faixa_v, [&](int b0, int b1) {
-            vertical_faixa_avx(meio_px, y0, larg, pv.w.data(), pv.largura, pv.inicio.data(),
-                               pv.n.data(), out.px.data(), b0, b1);
+            if (largo)
+                vertical_faixa_avx512(meio_px, y0, larg, pv.w.data(), pv.largura, pv.inicio.data(),
+                                      pv.n.data(), out.px.data(), b0, b1);
+            else
+                vertical_faixa_avx(meio_px, y0, larg, pv.w.data(), pv.largura, pv.inicio.data(),
+                                   pv.n.data(), out.px.data(), b0, b1);
         });
         return out;
     }
@@ -526,13 +650,13 @@ Imagem redimensionar(const Imagem& im, int larg, int alt, RascunhoEscala* rascun
     return out;
 }
 
-bool simd_largo(bool permitido) {
+int simd_largo(int maximo) {
 #ifdef ZELVIK_AVX
-    avx_permitido.store(permitido, std::memory_order_relaxed);
+    nivel_permitido.store(std::clamp(maximo, 0, 2), std::memory_order_relaxed);
 #else
-    (void)permitido;
+    (void)maximo;
 #endif
-    return com_avx();
+    return nivel_simd();
 }
 
 Imagem espelhar(const Imagem& im) {

@@ -31,9 +31,10 @@ struct RascunhoEscala {
 // Lanczos (a = 3) resampling to larg x alt; the support widens by the reduction factor when
 // shrinking, colours are weighted by alpha.
 Imagem redimensionar(const Imagem& im, int larg, int alt, RascunhoEscala* rascunho = nullptr);
-// Whether the resampling may use 8-float registers where the CPU has them (it may, unless told
-// otherwise); the result is the same to the bit either way. Returns whether it now does.
-bool simd_largo(bool permitido);
+// The widest registers the resampling may use where the CPU has them: 0 four floats, 1 eight
+// (AVX), 2 sixteen (AVX-512, the default). The result is the same to the bit at every level.
+// Returns the level now in use.
+int simd_largo(int maximo);
 // Left-right mirror.
 Imagem espelhar(const Imagem& im);
 // Bounding box of the pixels whose alpha is not 0; nullopt when every pixel is transparent.

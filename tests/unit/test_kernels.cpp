@@ -118,16 +118,19 @@ TEST(Redimensionar, TransparenteNaoTingeABorda) {
 }
 
 TEST(Redimensionar, RegistrosLargosDaoOMesmoAoBit) {
-    // The 8-float path against the 4-float one: odd and even sides, one-pixel sides, shrinking and
-    // growing, large reductions, random colours and alphas (zero alpha included).
-    if (!simd_largo(true)) GTEST_SKIP() << "this CPU has no AVX";
+    // The 8- and 16-float paths against the 4-float one: odd and even sides, one-pixel sides,
+    // shrinking and growing, large reductions, random colours and alphas (zero alpha included),
+    // row counts that leave every remainder of the 8-, 4- and 2-row groups.
+    const int maior = simd_largo(2);
+    if (maior == 0) GTEST_SKIP() << "this CPU has no AVX";
     struct Caso {
         int w, h, nw, nh;
     };
     const Caso casos[] = {{37, 23, 11, 50},   {37, 23, 100, 7},   {1, 1, 3, 2},
                           {5, 1, 1, 1},       {1, 9, 4, 3},       {200, 200, 41, 47},
                           {640, 480, 39, 31}, {333, 77, 332, 76}, {64, 64, 64, 63},
-                          {1000, 3, 7, 1},    {3, 1000, 2, 9}};
+                          {1000, 3, 7, 1},    {3, 1000, 2, 9},    {19, 15, 13, 30},
+                          {30, 13, 6, 14},    {31, 7, 7, 29}};
     unsigned semente = 1;
     // One scratch through every case, as a rebuild passes it from picture to picture: what an
     // earlier case left in it is never read.
@@ -141,17 +144,24 @@ TEST(Redimensionar, RegistrosLargosDaoOMesmoAoBit) {
             for (int x = 0; x < im.larg; ++x)
                 if (x < im.larg / 3 || x >= im.larg - im.larg / 5 || y % 7 == 3)
                     im.pixel(x, y)[3] = 0;
-        simd_largo(false);
-        const Imagem estreito = redimensionar(im, c.nw, c.nh);
-        simd_largo(true);
-        const Imagem largo = redimensionar(im, c.nw, c.nh);
-        EXPECT_EQ(largo, estreito) << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh;
-        rascunho.meio.assign(rascunho.meio.size(), 1e30f);
-        EXPECT_EQ(redimensionar(im, c.nw, c.nh, &rascunho), estreito) << c.w << "x" << c.h;
-        simd_largo(false);
+        simd_largo(0);
+        RascunhoEscala meio0; // the horizontal pass's floats, which bytes would round away
+        const Imagem estreito = redimensionar(im, c.nw, c.nh, &meio0);
+        for (int nivel = 1; nivel <= maior; ++nivel) {
+            simd_largo(nivel);
+            RascunhoEscala meio;
+            EXPECT_EQ(redimensionar(im, c.nw, c.nh, &meio), estreito)
+                << c.w << "x" << c.h << " -> " << c.nw << "x" << c.nh << ", level " << nivel;
+            ASSERT_EQ(meio.meio.size(), meio0.meio.size());
+            EXPECT_EQ(std::memcmp(meio.meio.data(), meio0.meio.data(), meio.meio.size() * 4), 0)
+                << c.w << "x" << c.h << ", level " << nivel;
+            rascunho.meio.assign(rascunho.meio.size(), 1e30f);
+            EXPECT_EQ(redimensionar(im, c.nw, c.nh, &rascunho), estreito)
+                << c.w << "x" << c.h << ", level " << nivel;
+        }
+        simd_largo(0);
         rascunho.meio.assign(rascunho.meio.size(), -1e30f);
         EXPECT_EQ(redimensionar(im, c.nw, c.nh, &rascunho), estreito) << c.w << "x" << c.h;
-        simd_largo(true);
     }
     // Ringing at its strongest: one-pixel checks of full and near-zero alpha in extreme colours,
     // enlarged, so that alpha sums reach zero and below and colours go far out of range.
@@ -163,11 +173,15 @@ TEST(Redimensionar, RegistrosLargosDaoOMesmoAoBit) {
             p[0] = c ? 255 : 0, p[1] = c ? 0 : 255, p[2] = x % 2 ? 255 : 0, p[3] = c ? 255 : 1;
         }
     for (const auto& [nw, nh] : {std::pair{23, 21}, std::pair{7, 40}, std::pair{2, 3}}) {
-        simd_largo(false);
+        simd_largo(0);
         const Imagem estreito = redimensionar(xadrez, nw, nh);
-        simd_largo(true);
-        EXPECT_EQ(redimensionar(xadrez, nw, nh), estreito) << nw << "x" << nh;
+        for (int nivel = 1; nivel <= maior; ++nivel) {
+            simd_largo(nivel);
+            EXPECT_EQ(redimensionar(xadrez, nw, nh), estreito)
+                << nw << "x" << nh << ", level " << nivel;
+        }
     }
+    simd_largo(2);
 }
 
 TEST(Redimensionar, ReducaoAlargaONucleo) {
