@@ -23,6 +23,30 @@ LARGURA, ALTURA = 1280, 720
 USUARIO = "zelvik-teste"  # sway refuses to run as root
 
 
+def usuario_sway(pasta):
+    """The command prefix that runs as the user of its own that sway needs when we are root (it
+    owns `pasta` then); nothing otherwise."""
+    if os.getuid() != 0:
+        return []
+    try:
+        conta = pwd.getpwnam(USUARIO)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                        "/usr/sbin/nologin", USUARIO], check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        conta = pwd.getpwnam(USUARIO)
+    os.chown(pasta, conta.pw_uid, conta.pw_gid)
+    return ["setpriv", "--reuid=%d" % conta.pw_uid, "--regid=%d" % conta.pw_gid,
+            "--clear-groups"]
+
+
+def admitir_root(prefixo, display):
+    """Lets root (the test and the program) into an XWayland that admits only its own user."""
+    return subprocess.run(prefixo + ["env", "DISPLAY=" + display, "xhost", "+si:localuser:root"],
+                          timeout=30, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
 class Compositor:
     """A headless Wayland compositor with XWayland, in a private runtime directory. Behaves like
     the harness's Tela: env (for the program and the X tools), x(), captura(), fechar()."""
@@ -166,19 +190,7 @@ class Sway(Compositor):
     def iniciar(self):
         if not shutil.which("sway") or not shutil.which("grim"):
             raise sem_ferramenta("sway or grim is not installed")
-        prefixo = []
-        if os.getuid() == 0:
-            try:
-                conta = pwd.getpwnam(USUARIO)
-            except KeyError:
-                subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                                "/usr/sbin/nologin", USUARIO], check=True, timeout=30,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                conta = pwd.getpwnam(USUARIO)
-            os.chown(self.dir, conta.pw_uid, conta.pw_gid)
-            prefixo = ["setpriv", "--reuid=%d" % conta.pw_uid, "--regid=%d" % conta.pw_gid,
-                       "--clear-groups"]
-        self.prefixo = prefixo
+        self.prefixo = prefixo = usuario_sway(self.dir)
         self.arq_display = os.path.join(self.dir, "display")
         self.arq_log = os.path.join(self.dir, "sway.log")
         config = os.path.join(self.dir, "config")
@@ -210,11 +222,7 @@ class Sway(Compositor):
             raise self.NAO_RODA("sway did not start XWayland: " + self.log()[-1500:])
         display, wayland = partes
         if prefixo:
-            # XWayland admits only its own user; let root (this test and the program) in.
-            esperar(lambda: subprocess.run(
-                prefixo + ["env", "DISPLAY=" + display, "xhost", "+si:localuser:root"],
-                timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0,
-                30, 0.2)
+            esperar(lambda: admitir_root(prefixo, display), 30, 0.2)
         self._pronto(display, os.path.join(self.dir, wayland))
 
     def captura(self):
@@ -236,6 +244,7 @@ class Aninhado(Compositor):
     NAO_RODA = unittest.SkipTest
     FUNDO_LISO = False
     PROGRAMA = ""
+    socket_wayland = "wayland-zelvik"  # the one it names, relative to XDG_RUNTIME_DIR
 
     def iniciar(self):
         if not shutil.which(self.PROGRAMA):
@@ -260,7 +269,7 @@ class Aninhado(Compositor):
         if not d:
             raise self.NAO_RODA("%s did not start XWayland: %s" % (self.NOME, self.log()[-1500:]))
         display, autorizacao = d
-        self._pronto(display, "wayland-zelvik", autorizacao)
+        self._pronto(display, self.socket_wayland, autorizacao)
         self.entrada = dict(self.fora.env)
 
     def x(self, args, **kw):
@@ -354,6 +363,50 @@ class KWin(Aninhado):
         except OSError:
             return None
         return (d, None) if d else None
+
+
+class SwayAninhado(Aninhado):
+    """sway on its X11 backend: unlike the headless one, its seat has a pointer and a keyboard
+    (those of its X window), so what is driven on the outer display goes through sway's own
+    pointer and focus handling. As a user of its own, as the headless one."""
+
+    NOME = "sway"
+    PROGRAMA = "sway"
+
+    def comando(self):
+        self.prefixo = usuario_sway(self.dir)
+        if self.prefixo:
+            # The outer display admits sway's user.
+            self.fora.x(["xhost", "+si:localuser:" + USUARIO])
+        self.arq_display = os.path.join(self.dir, "display")
+        config = os.path.join(self.dir, "config")
+        with open(config, "w") as f:
+            f.write("output * mode %dx%d position 0 0 bg #%02x%02x%02x solid_color\n"
+                    % ((LARGURA, ALTURA) + FUNDO))
+            f.write("xwayland force\n")
+            # Windows keep the size they ask for, without borders, as on a floating desktop.
+            f.write("for_window [title=.*] floating enable, border none\n")
+            f.write("default_floating_border none\n")
+            f.write('exec echo "$DISPLAY $WAYLAND_DISPLAY" > %s.tmp && mv %s.tmp %s\n'
+                    % ((self.arq_display,) * 3))
+        os.chmod(config, 0o644)
+        return self.prefixo + ["env", "-i", "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
+                               "HOME=" + self.dir, "XDG_RUNTIME_DIR=" + self.dir,
+                               "DISPLAY=" + self.fora.display, "WLR_BACKENDS=x11",
+                               "WLR_RENDERER=pixman", "sway", "-c", config]
+
+    def display_x(self):
+        try:
+            with open(self.arq_display) as f:
+                partes = f.read().split()
+        except OSError:
+            return None
+        if len(partes) != 2:
+            return None
+        display, self.socket_wayland = partes
+        if self.prefixo and not admitir_root(self.prefixo, display):
+            return None
+        return display, None
 
 
 def contar(cap, cor, linhas=None):
@@ -887,8 +940,8 @@ class EmWeston(NoCompositor, unittest.TestCase):
                 p.limpar()
 
 
-class EmSway(NoCompositor, unittest.TestCase):
-    COMPOSITOR = Sway
+class EmSway(Aninhados, NoCompositor, unittest.TestCase):
+    COMPOSITOR = SwayAninhado
 
 
 class SemX(unittest.TestCase):
