@@ -858,8 +858,16 @@ class SemCamadas(Aninhados):
                 ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
                 gx, gy = ponto[0] - x, ponto[1] - y
                 self.arrastar(p, ponto, ((wl0 + wr) // 2 - w // 2 + gx, wt + 20 + gy))
-                self.conferir(p, pts, lambda sx, sy, cor: cor,
-                              "above the Wayland window after a drag")
+
+                def verdes():
+                    # Picture pixels where the Wayland window shows: none while above it.
+                    self.longe()
+                    x, y, _, _ = p.geometria()
+                    cap = self.tela.captura()
+                    return [(i, j) for (i, j) in pts if 0 <= x + i < cap[0] and
+                            0 <= y + j < cap[1] and px(cap, x + i, y + j) == VERDE]
+                esperar(lambda: not verdes(), 10, 0.3)
+                self.assertEqual(len(verdes()), 0, "not above the Wayland window after a drag")
                 self.assertEqual(wl.pressoes(), [], "the Wayland window took the mascot's clicks")
                 # Dragged out again, and Display > the other setting from the keyboard.
                 x, y, w, h = p.geometria()
