@@ -851,6 +851,8 @@ class SemCamadas(Aninhados):
         pts = self.figura(p, fundo)
         wl0, wt, wr, wb = cw
         dentro_w = lambda sx, sy: wl0 <= sx < wr and wt <= sy < wb
+        interior = [(i, j) for (i, j) in pts
+                    if all((i + di, j + dj) in pts for di in (-3, 3) for dj in (-3, 3))]
         for valor, baixos in (("atras", 1), ("frente", 0)):
             with self.subTest(camada=valor):
                 # Dragged into the middle of the Wayland window: it moves, drawn above it.
@@ -860,11 +862,13 @@ class SemCamadas(Aninhados):
                 self.arrastar(p, ponto, ((wl0 + wr) // 2 - w // 2 + gx, wt + 20 + gy))
 
                 def verdes():
-                    # Picture pixels where the Wayland window shows: none while above it.
+                    # Picture pixels where the Wayland window shows: none while above it. Only
+                    # those 3 pixels or more inside the picture: once "behind" has been chosen
+                    # sway was seen to draw the mascot a few pixels off after a drag.
                     self.longe()
                     x, y, _, _ = p.geometria()
                     cap = self.tela.captura()
-                    return [(i, j) for (i, j) in pts if 0 <= x + i < cap[0] and
+                    return [(i, j) for (i, j) in interior if 0 <= x + i < cap[0] and
                             0 <= y + j < cap[1] and px(cap, x + i, y + j) == VERDE]
                 esperar(lambda: not verdes(), 10, 0.3)
                 self.assertEqual(len(verdes()), 0, "not above the Wayland window after a drag")
