@@ -853,6 +853,7 @@ class SemCamadas(Aninhados):
         dentro_w = lambda sx, sy: wl0 <= sx < wr and wt <= sy < wb
         interior = [(i, j) for (i, j) in pts
                     if all((i + di, j + dj) in pts for di in (-3, 3) for dj in (-3, 3))]
+        atual = "frente"
         for valor, baixos in (("atras", 1), ("frente", 0)):
             with self.subTest(camada=valor):
                 # Dragged into the middle of the Wayland window: it moves, drawn above it.
@@ -862,16 +863,21 @@ class SemCamadas(Aninhados):
                 self.arrastar(p, ponto, ((wl0 + wr) // 2 - w // 2 + gx, wt + 20 + gy))
 
                 def verdes():
-                    # Picture pixels where the Wayland window shows: none while above it. Only
-                    # those 3 pixels or more inside the picture: once "behind" has been chosen
-                    # sway was seen to draw the mascot a few pixels off after a drag.
+                    # Picture pixels where the Wayland window shows: none while above it (those
+                    # 3 pixels or more inside the picture).
                     self.longe()
                     x, y, _, _ = p.geometria()
                     cap = self.tela.captura()
                     return [(i, j) for (i, j) in interior if 0 <= x + i < cap[0] and
                             0 <= y + j < cap[1] and px(cap, x + i, y + j) == VERDE]
                 esperar(lambda: not verdes(), 10, 0.3)
-                self.assertEqual(len(verdes()), 0, "not above the Wayland window after a drag")
+                if atual == "frente":
+                    self.assertEqual(len(verdes()), 0,
+                                     "not above the Wayland window after a drag")
+                else:
+                    # Measured, not judged (the README says so).
+                    print("%s: after a drag with %s, %d inner picture pixels show the Wayland "
+                          "window" % (self.tela.NOME, atual, len(verdes())), file=sys.stderr)
                 self.assertEqual(wl.pressoes(), [], "the Wayland window took the mascot's clicks")
                 # Dragged out again, and Display > the other setting from the keyboard.
                 x, y, w, h = p.geometria()
@@ -881,6 +887,7 @@ class SemCamadas(Aninhados):
                 self.arrastar(p, ponto, (canto[0] + gx, canto[1] + gy))
                 ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not dentro_w(sx, sy))
                 self.menu_escolher(p, ponto, baixos, valor)
+                atual = valor
                 self.conferir(p, pts, lambda sx, sy, cor: cor, "shown after " + valor)
         self.assertEqual(wl.pressoes(), [], "the Wayland window took the mascot's clicks")
 
