@@ -401,6 +401,14 @@ class SwayAninhado(Aninhado):
                                "DISPLAY=" + self.fora.display, "WLR_BACKENDS=x11",
                                "WLR_RENDERER=pixman", "sway", "-c", config]
 
+    def swaymsg(self, comando):
+        """A command over sway's IPC, as sway's user."""
+        sock = esperar(lambda: glob.glob(os.path.join(self.dir, "sway-ipc.*.sock")), 30)
+        if not sock:
+            raise AssertionError("sway's IPC socket did not appear")
+        subprocess.run(self.prefixo + ["env", "SWAYSOCK=" + sock[0], "swaymsg", comando],
+                       check=True, timeout=30, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
     def display_x(self):
         try:
             with open(self.arq_display) as f:
@@ -734,7 +742,7 @@ class Aninhados:
         self.longe()
         cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
         self.assertTrue(cw, "the Wayland window did not show")
-        for camada in ("frente", "atras"):
+        for camada in self.SAI_COM_ESCAPE:
             with self.subTest(camada=camada):
                 self.longe()
                 fundo = self.tela.captura()
@@ -756,12 +764,16 @@ class Aninhados:
                     p.teclas("Escape")
                     if esperar(lambda: p.proc.poll() is not None, 5):
                         break
-                if camada not in self.SAI_COM_ESCAPE:
-                    # Measured, not judged (the README says where it fails).
-                    print("%s: Escape quits after a click (%s): %s" % (
-                        self.tela.NOME, camada, p.proc.poll() is not None), file=sys.stderr)
-                    continue
                 self.assertEqual(p.terminar(), 0, "Escape did not quit (%s)" % camada)
+
+    def sobre_o_wayland(self, p, pts, cw):
+        """The mascot dragged into the middle of the Wayland window's box `cw`."""
+        x, y, w, h = p.geometria()
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
+                                                                 cw[1] <= sy < cw[3]))
+        gx, gy = ponto[0] - x, ponto[1] - y
+        alvo = ((cw[0] + cw[2]) // 2 - w // 2, (cw[1] + cw[3]) // 2 - h // 2)
+        self.arrastar(p, ponto, (alvo[0] + gx, alvo[1] + gy))
 
     def test_click_on_a_see_through_pixel_reaches_the_window_below(self):
         wl = self.janela("wayland", "Verde", VERDE, "800x400")
@@ -773,12 +785,7 @@ class Aninhados:
                           imagens={"anel.png": png_rgba(120, 120, quadro_anel)})
         p.iniciar()
         pts = self.figura(p, fundo)
-        x, y, w, h = p.geometria()
-        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
-                                                                 cw[1] <= sy < cw[3]))
-        gx, gy = ponto[0] - x, ponto[1] - y
-        alvo = ((cw[0] + cw[2]) // 2 - w // 2, (cw[1] + cw[3]) // 2 - h // 2)
-        self.arrastar(p, ponto, (alvo[0] + gx, alvo[1] + gy))
+        self.sobre_o_wayland(p, pts, cw)
         x, y, w, h = p.geometria()
         furo = (x + w // 2, y + h // 2)
         self.assertNotIn((w // 2, h // 2), pts, "the ring's hole shows the picture")
@@ -834,62 +841,6 @@ class Aninhados:
         self.assertEqual({k: resultado[k] for k in quer}, quer,
                          "%s: which windows below get a click on a see-through pixel"
                          % self.tela.NOME)
-
-
-class SemCamadas(Aninhados):
-    """Where the compositor keeps no layers for X windows (sway): "behind" leaves the mascot
-    above, and it keeps its clicks, its drag and its menu in both settings."""
-
-    def test_drag_and_menu_in_both_settings(self):
-        self.longe()
-        wl = self.janela("wayland", "Verde", VERDE, "800x400")
-        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
-        self.assertTrue(cw, "the Wayland window did not show")
-        fundo = self.tela.captura()
-        p = self.programa(config=config_com(movimento="parado", bandeja="nao"))
-        p.iniciar()
-        pts = self.figura(p, fundo)
-        wl0, wt, wr, wb = cw
-        dentro_w = lambda sx, sy: wl0 <= sx < wr and wt <= sy < wb
-        interior = [(i, j) for (i, j) in pts
-                    if all((i + di, j + dj) in pts for di in (-3, 3) for dj in (-3, 3))]
-        atual = "frente"
-        for valor, baixos in (("atras", 1), ("frente", 0)):
-            with self.subTest(camada=valor):
-                # Dragged into the middle of the Wayland window: it moves, drawn above it.
-                x, y, w, h = p.geometria()
-                ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
-                gx, gy = ponto[0] - x, ponto[1] - y
-                self.arrastar(p, ponto, ((wl0 + wr) // 2 - w // 2 + gx, wt + 20 + gy))
-
-                def verdes():
-                    # Picture pixels where the Wayland window shows: none while above it (those
-                    # 3 pixels or more inside the picture).
-                    self.longe()
-                    x, y, _, _ = p.geometria()
-                    cap = self.tela.captura()
-                    return [(i, j) for (i, j) in interior if 0 <= x + i < cap[0] and
-                            0 <= y + j < cap[1] and px(cap, x + i, y + j) == VERDE]
-                esperar(lambda: not verdes(), 10, 0.3)
-                if atual == "frente":
-                    self.assertEqual(len(verdes()), 0,
-                                     "not above the Wayland window after a drag")
-                else:
-                    # Measured, not judged (the README says so).
-                    print("%s: after a drag with %s, %d inner picture pixels show the Wayland "
-                          "window" % (self.tela.NOME, atual, len(verdes())), file=sys.stderr)
-                self.assertEqual(wl.pressoes(), [], "the Wayland window took the mascot's clicks")
-                # Dragged out again, and Display > the other setting from the keyboard.
-                x, y, w, h = p.geometria()
-                ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
-                gx, gy = ponto[0] - x, ponto[1] - y
-                canto = (min(wr + 30, LARGURA - w - 10), min(wb + 10, ALTURA - h - 10))
-                self.arrastar(p, ponto, (canto[0] + gx, canto[1] + gy))
-                ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not dentro_w(sx, sy))
-                self.menu_escolher(p, ponto, baixos, valor)
-                atual = valor
-                self.conferir(p, pts, lambda sx, sy, cor: cor, "shown after " + valor)
-        self.assertEqual(wl.pressoes(), [], "the Wayland window took the mascot's clicks")
 
 
 class ComCamadas(Aninhados):
@@ -968,17 +919,30 @@ class ComCamadas(Aninhados):
         xw.fechar()
 
 
-def versao_maior(pacote):
-    """The major version of an installed Debian package (0 when it is not installed)."""
+def versao(pacote):
+    """The leading numbers of an installed Debian package's version, (1, 10) for 1.10-1 ((0,)
+    when it is not installed)."""
     r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pacote], stdout=subprocess.PIPE,
                        stderr=subprocess.DEVNULL, timeout=30)
     v = r.stdout.decode().split(":")[-1]
-    digitos = ""
-    for c in v:
-        if not c.isdigit():
+    numeros = []
+    for parte in v.split("."):
+        digitos = ""
+        for c in parte:
+            if not c.isdigit():
+                break
+            digitos += c
+        if not digitos:
             break
-        digitos += c
-    return int(digitos or 0)
+        numeros.append(int(digitos))
+        if len(digitos) < len(parte):
+            break
+    return tuple(numeros) or (0,)
+
+
+def versao_maior(pacote):
+    """The major version of an installed Debian package (0 when it is not installed)."""
+    return versao(pacote)[0]
 
 
 class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
@@ -1018,13 +982,32 @@ class EmWeston(NoCompositor, unittest.TestCase):
                 p.limpar()
 
 
-class EmSway(SemCamadas, NoCompositor, unittest.TestCase):
+class EmSway(Aninhados, NoCompositor, unittest.TestCase):
     COMPOSITOR = SwayAninhado
-    # sway 1.7 hands a click on the mascot's rectangle to XWayland whatever its input shape,
-    # and XWayland gives it to the mascot.
-    ATRAVESSA = {"wayland": False, "x11": False}
+
+    @property
+    def ATRAVESSA(self):
+        # sway 1.7 hands a click on the mascot's rectangle to XWayland whatever its input
+        # shape, and XWayland gives it to the mascot; sway 1.10 passes it to a Wayland window
+        # below. An X window below gets it from neither.
+        return {"wayland": versao("sway") >= (1, 10), "x11": False}
+
     # Started behind (restacked under the X windows), Escape after a click does not quit there.
     SAI_COM_ESCAPE = ("frente",)
+
+    def sobre_o_wayland(self, p, pts, cw):
+        # The Wayland window brought under the mascot over sway's IPC: a drag on sway goes in
+        # steps of a few pixels, each waiting for the mascot to be under the pointer again, so a
+        # long one is slow, and on a loaded machine one lost the mascot.
+        x, y, w, h = p.geometria()
+        ww, wh = cw[2] - cw[0], cw[3] - cw[1]
+        nx = max(0, min(LARGURA - ww, x + w // 2 - ww // 2))
+        ny = max(0, min(ALTURA - wh, y + h // 2 - wh // 2))
+        self.tela.swaymsg('[title="^Verde$"] move position %d %d' % (nx, ny))
+        furo = (x + w // 2, y + h // 2)
+        self.longe()
+        self.assertTrue(esperar(lambda: px(self.tela.captura(), *furo) == VERDE, 10),
+                        "the Wayland window did not come under the mascot's hole")
 
 
 class SemX(unittest.TestCase):
