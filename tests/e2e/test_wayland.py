@@ -23,6 +23,30 @@ LARGURA, ALTURA = 1280, 720
 USUARIO = "zelvik-teste"  # sway refuses to run as root
 
 
+def usuario_sway(pasta):
+    """The command prefix that runs as the user of its own that sway needs when we are root (it
+    owns `pasta` then); nothing otherwise."""
+    if os.getuid() != 0:
+        return []
+    try:
+        conta = pwd.getpwnam(USUARIO)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
+                        "/usr/sbin/nologin", USUARIO], check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        conta = pwd.getpwnam(USUARIO)
+    os.chown(pasta, conta.pw_uid, conta.pw_gid)
+    return ["setpriv", "--reuid=%d" % conta.pw_uid, "--regid=%d" % conta.pw_gid,
+            "--clear-groups"]
+
+
+def admitir_root(prefixo, display):
+    """Lets root (the test and the program) into an XWayland that admits only its own user."""
+    return subprocess.run(prefixo + ["env", "DISPLAY=" + display, "xhost", "+si:localuser:root"],
+                          timeout=30, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
 class Compositor:
     """A headless Wayland compositor with XWayland, in a private runtime directory. Behaves like
     the harness's Tela: env (for the program and the X tools), x(), captura(), fechar()."""
@@ -166,19 +190,7 @@ class Sway(Compositor):
     def iniciar(self):
         if not shutil.which("sway") or not shutil.which("grim"):
             raise sem_ferramenta("sway or grim is not installed")
-        prefixo = []
-        if os.getuid() == 0:
-            try:
-                conta = pwd.getpwnam(USUARIO)
-            except KeyError:
-                subprocess.run(["useradd", "--system", "--no-create-home", "--shell",
-                                "/usr/sbin/nologin", USUARIO], check=True, timeout=30,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                conta = pwd.getpwnam(USUARIO)
-            os.chown(self.dir, conta.pw_uid, conta.pw_gid)
-            prefixo = ["setpriv", "--reuid=%d" % conta.pw_uid, "--regid=%d" % conta.pw_gid,
-                       "--clear-groups"]
-        self.prefixo = prefixo
+        self.prefixo = prefixo = usuario_sway(self.dir)
         self.arq_display = os.path.join(self.dir, "display")
         self.arq_log = os.path.join(self.dir, "sway.log")
         config = os.path.join(self.dir, "config")
@@ -210,11 +222,7 @@ class Sway(Compositor):
             raise self.NAO_RODA("sway did not start XWayland: " + self.log()[-1500:])
         display, wayland = partes
         if prefixo:
-            # XWayland admits only its own user; let root (this test and the program) in.
-            esperar(lambda: subprocess.run(
-                prefixo + ["env", "DISPLAY=" + display, "xhost", "+si:localuser:root"],
-                timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0,
-                30, 0.2)
+            esperar(lambda: admitir_root(prefixo, display), 30, 0.2)
         self._pronto(display, os.path.join(self.dir, wayland))
 
     def captura(self):
@@ -236,6 +244,7 @@ class Aninhado(Compositor):
     NAO_RODA = unittest.SkipTest
     FUNDO_LISO = False
     PROGRAMA = ""
+    socket_wayland = "wayland-zelvik"  # the one it names, relative to XDG_RUNTIME_DIR
 
     def iniciar(self):
         if not shutil.which(self.PROGRAMA):
@@ -260,7 +269,7 @@ class Aninhado(Compositor):
         if not d:
             raise self.NAO_RODA("%s did not start XWayland: %s" % (self.NOME, self.log()[-1500:]))
         display, autorizacao = d
-        self._pronto(display, "wayland-zelvik", autorizacao)
+        self._pronto(display, self.socket_wayland, autorizacao)
         self.entrada = dict(self.fora.env)
 
     def x(self, args, **kw):
@@ -275,6 +284,9 @@ class Aninhado(Compositor):
     def captura(self):
         return self.fora.captura()
 
+    # Drags move the pointer by at most this many pixels a step, each once the mascot has
+    # followed the last; None: in 8 steps, whatever the mascot does.
+    PASSO_ARRASTO = None
     no_canto = False  # the pointer at the right edge, and drawn there
     DESENHA_PONTEIRO = False  # whether the compositor draws the pointer into its output
 
@@ -354,6 +366,61 @@ class KWin(Aninhado):
         except OSError:
             return None
         return (d, None) if d else None
+
+
+class SwayAninhado(Aninhado):
+    """sway on its X11 backend: unlike the headless one, its seat has a pointer and a keyboard
+    (those of its X window), so what is driven on the outer display goes through sway's own
+    pointer and focus handling. As a user of its own, as the headless one."""
+
+    NOME = "sway"
+    PROGRAMA = "sway"
+    # sway hands the pointer to whatever surface is under it, button held or not: a drag keeps
+    # the mascot only while each motion stays over its picture, as a hand's small motions do.
+    PASSO_ARRASTO = 3
+
+    def comando(self):
+        self.prefixo = usuario_sway(self.dir)
+        if self.prefixo:
+            # The outer display admits sway's user.
+            self.fora.x(["xhost", "+si:localuser:" + USUARIO])
+        self.arq_display = os.path.join(self.dir, "display")
+        config = os.path.join(self.dir, "config")
+        with open(config, "w") as f:
+            f.write("output * mode %dx%d position 0 0 bg #%02x%02x%02x solid_color\n"
+                    % ((LARGURA, ALTURA) + FUNDO))
+            f.write("xwayland force\n")
+            # Windows keep the size they ask for, without borders, as on a floating desktop.
+            f.write("for_window [title=.*] floating enable, border none\n")
+            f.write("default_floating_border none\n")
+            f.write('exec echo "$DISPLAY $WAYLAND_DISPLAY" > %s.tmp && mv %s.tmp %s\n'
+                    % ((self.arq_display,) * 3))
+        os.chmod(config, 0o644)
+        return self.prefixo + ["env", "-i", "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
+                               "HOME=" + self.dir, "XDG_RUNTIME_DIR=" + self.dir,
+                               "DISPLAY=" + self.fora.display, "WLR_BACKENDS=x11",
+                               "WLR_RENDERER=pixman", "sway", "-c", config]
+
+    def swaymsg(self, comando):
+        """A command over sway's IPC, as sway's user."""
+        sock = esperar(lambda: glob.glob(os.path.join(self.dir, "sway-ipc.*.sock")), 30)
+        if not sock:
+            raise AssertionError("sway's IPC socket did not appear")
+        subprocess.run(self.prefixo + ["env", "SWAYSOCK=" + sock[0], "swaymsg", comando],
+                       check=True, timeout=30, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def display_x(self):
+        try:
+            with open(self.arq_display) as f:
+                partes = f.read().split()
+        except OSError:
+            return None
+        if len(partes) != 2:
+            return None
+        display, self.socket_wayland = partes
+        if self.prefixo and not admitir_root(self.prefixo, display):
+            return None
+        return display, None
 
 
 def contar(cap, cor, linhas=None):
@@ -526,6 +593,9 @@ def caixa_da_cor(cap, cor, passo=4):
 class Aninhados:
     """Tests under a nested compositor, driven through its input path, with GTK windows."""
 
+    # The settings of camada in which Escape after a click on the mascot must quit.
+    SAI_COM_ESCAPE = ("frente", "atras")
+
     def setUp(self):
         super().setUp()
         self.gtk = []
@@ -559,11 +629,19 @@ class Aninhados:
             p.xdo("mousemove", *de)
             time.sleep(0.15)
             p.xdo("mousedown", 1)
-            n = 8
+            passo = self.tela.PASSO_ARRASTO
+            n = 8 if not passo else max(1, -(-max(abs(para[0] - de[0]),
+                                                  abs(para[1] - de[1])) // passo))
             for k in range(1, n + 1):
-                p.xdo("mousemove", de[0] + (para[0] - de[0]) * k // n,
-                      de[1] + (para[1] - de[1]) * k // n)
-                time.sleep(0.05)
+                q = (de[0] + (para[0] - de[0]) * k // n, de[1] + (para[1] - de[1]) * k // n)
+                p.xdo("mousemove", *q)
+                if passo:
+                    # The mascot under the pointer again before the next step (it may lag a
+                    # step behind: the next motion brings it along).
+                    esperar(lambda: (lambda g: abs(g[0] + gx - q[0]) <= 1 and
+                                     abs(g[1] + gy - q[1]) <= 1)(p.geometria()), 0.3, 0.02)
+                else:
+                    time.sleep(0.05)
             # Held until the mascot is there: a motion the compositor dropped is sent again,
             # by a step aside and back.
             for _ in range(20):
@@ -659,6 +737,111 @@ class Aninhados:
         # Display > Behind all windows: arrows, Right and Return.
         self.menu_escolher(p, ponto, 1, "atras")
 
+    def test_escape_quits_after_a_click_on_the_mascot(self):
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        self.longe()
+        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        self.assertTrue(cw, "the Wayland window did not show")
+        for camada in self.SAI_COM_ESCAPE:
+            with self.subTest(camada=camada):
+                self.longe()
+                fundo = self.tela.captura()
+                p = self.programa(config=config_com(movimento="parado", camada=camada,
+                                                    bandeja="nao"))
+                p.iniciar()
+                pts = self.figura(p, fundo)
+                ponto = self.ponto_da_figura(
+                    p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and cw[1] <= sy < cw[3]))
+                # The Wayland window has the keyboard first.
+                self.tela.x(["xdotool", "mousemove", (cw[0] + cw[2]) // 2, (cw[1] + cw[3]) // 2])
+                self.tela.x(["xdotool", "click", 1])
+                esperar(lambda: wl.pressoes(), 5)
+                for _ in range(3):
+                    p.xdo("mousemove", *ponto)
+                    time.sleep(0.1)
+                    p.xdo("click", 1)
+                    time.sleep(0.3)
+                    p.teclas("Escape")
+                    if esperar(lambda: p.proc.poll() is not None, 5):
+                        break
+                self.assertEqual(p.terminar(), 0, "Escape did not quit (%s)" % camada)
+
+    def sobre_o_wayland(self, p, pts, cw):
+        """The mascot dragged into the middle of the Wayland window's box `cw`."""
+        x, y, w, h = p.geometria()
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
+                                                                 cw[1] <= sy < cw[3]))
+        gx, gy = ponto[0] - x, ponto[1] - y
+        alvo = ((cw[0] + cw[2]) // 2 - w // 2, (cw[1] + cw[3]) // 2 - h // 2)
+        self.arrastar(p, ponto, (alvo[0] + gx, alvo[1] + gy))
+
+    def test_click_on_a_see_through_pixel_reaches_the_window_below(self):
+        wl = self.janela("wayland", "Verde", VERDE, "800x400")
+        self.longe()
+        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        self.assertTrue(cw, "the Wayland window did not show")
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"),
+                          imagens={"anel.png": png_rgba(120, 120, quadro_anel)})
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        self.sobre_o_wayland(p, pts, cw)
+        x, y, w, h = p.geometria()
+        furo = (x + w // 2, y + h // 2)
+        self.assertNotIn((w // 2, h // 2), pts, "the ring's hole shows the picture")
+        resultado = {}
+        # Over the Wayland window.
+        self.tela.x(["xdotool", "mousemove", *furo])
+        time.sleep(0.2)
+        self.tela.x(["xdotool", "click", 1])
+        resultado["wayland"] = bool(esperar(lambda: wl.pressoes(), 3))
+        # Over an X window brought under it.
+        xw = self.janela("x11", "Laranja", LARANJA, "200x200")
+        xid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible", "--name",
+                                           "^Laranja$"]).split(), 10)
+        self.tela.x(["xdotool", "windowmove", xid[0], furo[0] - 100, furo[1] - 100])
+        self.conferir(p, pts, lambda sx, sy, cor: cor, "above the X window")
+        self.tela.x(["xdotool", "mousemove", *furo])
+        time.sleep(0.2)
+        self.tela.x(["xdotool", "click", 1])
+        resultado["x11"] = bool(esperar(lambda: xw.pressoes(), 3))
+        if resultado["x11"]:
+            # Size > Smaller (a picture is never shown above its own size): the new sprite's
+            # shape, set with it, lets the clicks through too.
+            antes = p.valor("tamanho_pct")
+            ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
+            for _ in range(3):
+                base = p.janelas()
+                p.xdo("mousemove", *ponto)
+                time.sleep(0.1)
+                p.xdo("click", 3)
+                if esperar(lambda: p.janelas() - base, 8):
+                    time.sleep(0.3)
+                    p.teclas("Down", "Down", "Right")
+                    esperar(lambda: len(p.janelas() - base) >= 2, 5)
+                    time.sleep(0.2)
+                    p.teclas("Down", "Return")
+                    if esperar(lambda: p.valor("tamanho_pct") != antes, 5):
+                        break
+            self.assertNotEqual(p.valor("tamanho_pct"), antes, "Size > Smaller was not chosen")
+            esperar(lambda: not (p.janelas() - base), 5)
+            novo = esperar(lambda: (lambda g: g if g[2] < w else None)(p.geometria()), 5)
+            self.assertTrue(novo, "no smaller mascot: %r, %s%% from %s%%"
+                            % (p.geometria(), p.valor("tamanho_pct"), antes))
+            x, y, w, h = novo
+            n = len(xw.pressoes())
+            self.tela.x(["xdotool", "mousemove", x + w // 2, y + h // 2])
+            time.sleep(0.2)
+            self.tela.x(["xdotool", "click", 1])
+            self.assertTrue(esperar(lambda: len(xw.pressoes()) > n, 3),
+                            "after a size change the hole keeps the click")
+        print("%s: clicks through to the windows below: %r" % (self.tela.NOME, resultado))
+        # None: not reliable there (the README says so), and not judged.
+        quer = {k: v for k, v in self.ATRAVESSA.items() if v is not None}
+        self.assertEqual({k: resultado[k] for k in quer}, quer,
+                         "%s: which windows below get a click on a see-through pixel"
+                         % self.tela.NOME)
+
 
 class ComCamadas(Aninhados):
     """Above and behind where the window manager keeps layers (mutter, KWin), beside a native
@@ -735,119 +918,31 @@ class ComCamadas(Aninhados):
                       "behind the Wayland window again")
         xw.fechar()
 
-    def test_escape_quits_after_a_click_on_the_mascot(self):
-        wl = self.janela("wayland", "Verde", VERDE, "800x400")
-        self.longe()
-        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
-        self.assertTrue(cw, "the Wayland window did not show")
-        for camada in ("frente", "atras"):
-            with self.subTest(camada=camada):
-                self.longe()
-                fundo = self.tela.captura()
-                p = self.programa(config=config_com(movimento="parado", camada=camada,
-                                                    bandeja="nao"))
-                p.iniciar()
-                pts = self.figura(p, fundo)
-                ponto = self.ponto_da_figura(
-                    p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and cw[1] <= sy < cw[3]))
-                # The Wayland window has the keyboard first.
-                self.tela.x(["xdotool", "mousemove", (cw[0] + cw[2]) // 2, (cw[1] + cw[3]) // 2])
-                self.tela.x(["xdotool", "click", 1])
-                esperar(lambda: wl.pressoes(), 5)
-                for _ in range(3):
-                    p.xdo("mousemove", *ponto)
-                    time.sleep(0.1)
-                    p.xdo("click", 1)
-                    time.sleep(0.3)
-                    p.teclas("Escape")
-                    if esperar(lambda: p.proc.poll() is not None, 5):
-                        break
-                self.assertEqual(p.terminar(), 0, "Escape did not quit (%s)" % camada)
 
-    def test_click_on_a_see_through_pixel_reaches_the_window_below(self):
-        wl = self.janela("wayland", "Verde", VERDE, "800x400")
-        self.longe()
-        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
-        self.assertTrue(cw, "the Wayland window did not show")
-        fundo = self.tela.captura()
-        p = self.programa(config=config_com(movimento="parado", bandeja="nao"),
-                          imagens={"anel.png": png_rgba(120, 120, quadro_anel)})
-        p.iniciar()
-        pts = self.figura(p, fundo)
-        x, y, w, h = p.geometria()
-        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
-                                                                 cw[1] <= sy < cw[3]))
-        gx, gy = ponto[0] - x, ponto[1] - y
-        alvo = ((cw[0] + cw[2]) // 2 - w // 2, (cw[1] + cw[3]) // 2 - h // 2)
-        self.arrastar(p, ponto, (alvo[0] + gx, alvo[1] + gy))
-        x, y, w, h = p.geometria()
-        furo = (x + w // 2, y + h // 2)
-        self.assertNotIn((w // 2, h // 2), pts, "the ring's hole shows the picture")
-        resultado = {}
-        # Over the Wayland window.
-        self.tela.x(["xdotool", "mousemove", *furo])
-        time.sleep(0.2)
-        self.tela.x(["xdotool", "click", 1])
-        resultado["wayland"] = bool(esperar(lambda: wl.pressoes(), 3))
-        # Over an X window brought under it.
-        xw = self.janela("x11", "Laranja", LARANJA, "200x200")
-        xid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible", "--name",
-                                           "^Laranja$"]).split(), 10)
-        self.tela.x(["xdotool", "windowmove", xid[0], furo[0] - 100, furo[1] - 100])
-        self.conferir(p, pts, lambda sx, sy, cor: cor, "above the X window")
-        self.tela.x(["xdotool", "mousemove", *furo])
-        time.sleep(0.2)
-        self.tela.x(["xdotool", "click", 1])
-        resultado["x11"] = bool(esperar(lambda: xw.pressoes(), 3))
-        if resultado["x11"]:
-            # Size > Smaller (a picture is never shown above its own size): the new sprite's
-            # shape, set with it, lets the clicks through too.
-            antes = p.valor("tamanho_pct")
-            ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
-            for _ in range(3):
-                base = p.janelas()
-                p.xdo("mousemove", *ponto)
-                time.sleep(0.1)
-                p.xdo("click", 3)
-                if esperar(lambda: p.janelas() - base, 8):
-                    time.sleep(0.3)
-                    p.teclas("Down", "Down", "Right")
-                    esperar(lambda: len(p.janelas() - base) >= 2, 5)
-                    time.sleep(0.2)
-                    p.teclas("Down", "Return")
-                    if esperar(lambda: p.valor("tamanho_pct") != antes, 5):
-                        break
-            self.assertNotEqual(p.valor("tamanho_pct"), antes, "Size > Smaller was not chosen")
-            esperar(lambda: not (p.janelas() - base), 5)
-            novo = esperar(lambda: (lambda g: g if g[2] < w else None)(p.geometria()), 5)
-            self.assertTrue(novo, "no smaller mascot: %r, %s%% from %s%%"
-                            % (p.geometria(), p.valor("tamanho_pct"), antes))
-            x, y, w, h = novo
-            n = len(xw.pressoes())
-            self.tela.x(["xdotool", "mousemove", x + w // 2, y + h // 2])
-            time.sleep(0.2)
-            self.tela.x(["xdotool", "click", 1])
-            self.assertTrue(esperar(lambda: len(xw.pressoes()) > n, 3),
-                            "after a size change the hole keeps the click")
-        print("%s: clicks through to the windows below: %r" % (self.tela.NOME, resultado))
-        # None: not reliable there (the README says so), and not judged.
-        quer = {k: v for k, v in self.ATRAVESSA.items() if v is not None}
-        self.assertEqual({k: resultado[k] for k in quer}, quer,
-                         "%s: which windows below get a click on a see-through pixel"
-                         % self.tela.NOME)
+def versao(pacote):
+    """The leading numbers of an installed Debian package's version, (1, 10) for 1.10-1 ((0,)
+    when it is not installed)."""
+    r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pacote], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, timeout=30)
+    v = r.stdout.decode().split(":")[-1]
+    numeros = []
+    for parte in v.split("."):
+        digitos = ""
+        for c in parte:
+            if not c.isdigit():
+                break
+            digitos += c
+        if not digitos:
+            break
+        numeros.append(int(digitos))
+        if len(digitos) < len(parte):
+            break
+    return tuple(numeros) or (0,)
 
 
 def versao_maior(pacote):
     """The major version of an installed Debian package (0 when it is not installed)."""
-    r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", pacote], stdout=subprocess.PIPE,
-                       stderr=subprocess.DEVNULL, timeout=30)
-    v = r.stdout.decode().split(":")[-1]
-    digitos = ""
-    for c in v:
-        if not c.isdigit():
-            break
-        digitos += c
-    return int(digitos or 0)
+    return versao(pacote)[0]
 
 
 class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
@@ -887,8 +982,32 @@ class EmWeston(NoCompositor, unittest.TestCase):
                 p.limpar()
 
 
-class EmSway(NoCompositor, unittest.TestCase):
-    COMPOSITOR = Sway
+class EmSway(Aninhados, NoCompositor, unittest.TestCase):
+    COMPOSITOR = SwayAninhado
+
+    @property
+    def ATRAVESSA(self):
+        # sway 1.7 hands a click on the mascot's rectangle to XWayland whatever its input
+        # shape, and XWayland gives it to the mascot; sway 1.10 passes it to a Wayland window
+        # below. An X window below gets it from neither.
+        return {"wayland": versao("sway") >= (1, 10), "x11": False}
+
+    # Started behind (restacked under the X windows), Escape after a click does not quit there.
+    SAI_COM_ESCAPE = ("frente",)
+
+    def sobre_o_wayland(self, p, pts, cw):
+        # The Wayland window brought under the mascot over sway's IPC: a drag on sway goes in
+        # steps of a few pixels, each waiting for the mascot to be under the pointer again, so a
+        # long one is slow, and on a loaded machine one lost the mascot.
+        x, y, w, h = p.geometria()
+        ww, wh = cw[2] - cw[0], cw[3] - cw[1]
+        nx = max(0, min(LARGURA - ww, x + w // 2 - ww // 2))
+        ny = max(0, min(ALTURA - wh, y + h // 2 - wh // 2))
+        self.tela.swaymsg('[title="^Verde$"] move position %d %d' % (nx, ny))
+        furo = (x + w // 2, y + h // 2)
+        self.longe()
+        self.assertTrue(esperar(lambda: px(self.tela.captura(), *furo) == VERDE, 10),
+                        "the Wayland window did not come under the mascot's hole")
 
 
 class SemX(unittest.TestCase):

@@ -370,4 +370,48 @@ void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente) {
         por_atras(c, id);
 }
 
+namespace {
+xcb_atom_t atomo(xcb_connection_t* c, const char* nome) {
+    auto* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(nome)), nome), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+} // namespace
+
+bool gerenciador_wlroots(xcb_connection_t* c) {
+    const xcb_window_t r = raiz(c);
+    const xcb_atom_t verificacao = atomo(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t nome = atomo(c, "_NET_WM_NAME");
+    if (!r || !verificacao || !nome) return false;
+    xcb_window_t w = 0;
+    if (auto* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, r, verificacao, XCB_ATOM_WINDOW, 0, 1), nullptr)) {
+        if (p->format == 32 && xcb_get_property_value_length(p) == 4)
+            w = *static_cast<const xcb_window_t*>(xcb_get_property_value(p));
+        std::free(p);
+    }
+    if (!w) return false;
+    static const char esperado[] = "wlroots wm";
+    bool igual = false;
+    // Any type: UTF8_STRING as published, STRING from an older manager.
+    if (auto* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, nome, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr)) {
+        igual = p->format == 8 && xcb_get_property_value_length(p) == int(sizeof esperado - 1) &&
+                std::memcmp(xcb_get_property_value(p), esperado, sizeof esperado - 1) == 0;
+        std::free(p);
+    }
+    return igual;
+}
+
+void tornar_normal(xcb_connection_t* c, xcb_window_t id) {
+    Estado& e = estado(c);
+    ler_atomos(c, e.at);
+    const xcb_atom_t normal = atomo(c, "_NET_WM_WINDOW_TYPE_NORMAL");
+    if (!id || !e.at.tipo || !normal) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, e.at.tipo, XCB_ATOM_ATOM, 32, 1, &normal);
+    xcb_flush(c);
+}
+
 } // namespace zelvik::plataforma::interno

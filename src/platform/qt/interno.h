@@ -79,6 +79,12 @@ struct Janela {
     // Managed by the compositor's window manager, in its ABOVE or BELOW layer, rather than
     // override-redirect (XWayland under mutter or KWin; empilhamento.cpp says why).
     bool gerida = false;
+    // Unmanaged under wlroots' XWayland window manager (sway and its kin): the compositor gives
+    // the keyboard to a window it is told wants it when clicked, and takes back any focus an X
+    // client sets by itself. Until the pointer first enters it, the window still says it is a
+    // utility window, which the compositor would not focus when it maps.
+    bool foco_do_compositor = false;
+    bool tipo_pendente = false;
     xcb_window_t vestida = 0; // the X window that has the sprite `serie` as its background
     FormatoX formato;
     int profundidade = 0; // > 0 while one of our handlers runs inside the window's own code
@@ -124,6 +130,10 @@ void manter_camada(xcb_connection_t* c, xcb_window_t id, bool frente);
 // A managed mascot window, where the window manager keeps the layers itself (XWayland's window
 // manager in mutter and KWin): whether it offers _NET_WM_STATE_ABOVE and _BELOW.
 bool camadas_do_gerenciador(xcb_connection_t* c);
+// Whether the X window manager is wlroots' (its check window's _NET_WM_NAME).
+bool gerenciador_wlroots(xcb_connection_t* c);
+// A normal window from now on (_NET_WM_WINDOW_TYPE), rather than the utility window Qt made.
+void tornar_normal(xcb_connection_t* c, xcb_window_t id);
 // Before the first map: the layer, off the taskbar and pager.
 void preparar_gerida(xcb_connection_t* c, xcb_window_t id, bool frente);
 // Once mapped: asks the window manager for the layer.

@@ -418,6 +418,13 @@ class JanelaQt : public QWindow {
 
   protected:
     bool event(QEvent* e) override {
+        // The pointer over it: the compositor has mapped it (and did not focus it as a utility
+        // window); a normal window from now on, so that a click gives it the keyboard.
+        if (e->type() == QEvent::Enter && j_.tipo_pendente) {
+            j_.tipo_pendente = false;
+            if (xcb_connection_t* c = interno::conexao(); c && id_x())
+                interno::tornar_normal(c, id_x());
+        }
         if (e->type() == QEvent::PlatformSurface &&
             static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() ==
                 QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
@@ -457,8 +464,10 @@ class JanelaQt : public QWindow {
     };
 
     // A bypassed window never gets the keyboard by itself; take it on a press so that Escape
-    // reaches us afterwards.
+    // reaches us afterwards. Where the compositor gives it on the press, asking would only have
+    // the focus taken back, which Qt takes for the application losing it (and closes the menu).
     void dar_foco() {
+        if (j_.foco_do_compositor) return;
         if (!isActive()) requestActivate();
         const xcb_window_t id = id_x();
         if (xcb_connection_t* c = interno::conexao(); c && id) {
@@ -507,6 +516,8 @@ void preparar(Janela& j) {
     const xcb_window_t id = w->id_x();
     if (!id) return;
     if (j.gerida) interno::preparar_gerida(c, id, j.no_topo);
+    if (j.mascote && xwayland && !j.gerida && interno::gerenciador_wlroots(c))
+        j.foco_do_compositor = j.tipo_pendente = true;
     j.formato = ler_formato(c, id);
     j.nativa = j.formato.visual != 0;
     // There the bounding shape would only clip the server's painting: pixels that leave the shape
