@@ -401,6 +401,17 @@ class SwayAninhado(Aninhado):
                                "DISPLAY=" + self.fora.display, "WLR_BACKENDS=x11",
                                "WLR_RENDERER=pixman", "sway", "-c", config]
 
+    def x(self, args, **kw):
+        args = [str(a) for a in args]
+        if args[:2] == ["xdotool", "mousemove"] and len(args) == 4 and \
+                all(a.lstrip("-").isdigit() for a in args[2:]):
+            # On wlroots' X11 backend a button pressed after one warp of the outer pointer came
+            # at the place before it (the program got Enter, then Leave at the old place, and
+            # no press): every move is made as two, one pixel apart.
+            x, y = int(args[2]), int(args[3])
+            args = ["xdotool", "mousemove", str(x + 1), str(y), "mousemove", str(x), str(y)]
+        return super().x(args, **kw)
+
     def swaymsg(self, comando):
         """A command over sway's IPC, as sway's user."""
         sock = esperar(lambda: glob.glob(os.path.join(self.dir, "sway-ipc.*.sock")), 30)
@@ -593,9 +604,6 @@ def caixa_da_cor(cap, cor, passo=4):
 class Aninhados:
     """Tests under a nested compositor, driven through its input path, with GTK windows."""
 
-    # The settings of camada in which Escape after a click on the mascot must quit.
-    SAI_COM_ESCAPE = ("frente", "atras")
-
     def setUp(self):
         super().setUp()
         self.gtk = []
@@ -742,7 +750,7 @@ class Aninhados:
         self.longe()
         cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
         self.assertTrue(cw, "the Wayland window did not show")
-        for camada in self.SAI_COM_ESCAPE:
+        for camada in ("frente", "atras"):
             with self.subTest(camada=camada):
                 self.longe()
                 fundo = self.tela.captura()
@@ -992,13 +1000,28 @@ class EmSway(Aninhados, NoCompositor, unittest.TestCase):
         # below. An X window below gets it from neither.
         return {"wayland": versao("sway") >= (1, 10), "x11": False}
 
-    # Started behind (restacked under the X windows), Escape after a click does not quit there.
-    SAI_COM_ESCAPE = ("frente",)
+
+    def test_a_drag_moves_the_mascot_in_both_settings(self):
+        # "Behind" leaves it above here (no layers for X windows); it keeps its drag either way,
+        # and its menu after the drag.
+        self.longe()
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"))
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        for valor, baixos in (("atras", 1), ("frente", 0)):
+            with self.subTest(camada=valor):
+                ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
+                self.arrastar(p, ponto, (ponto[0] - 90, ponto[1] - 60))
+                self.conferir(p, pts, lambda sx, sy, cor: cor, "shown after a drag")
+                self.menu_escolher(p, self.ponto_da_figura(p, pts, lambda sx, sy: True),
+                                   baixos, valor)
+                self.conferir(p, pts, lambda sx, sy, cor: cor, "shown after " + valor)
 
     def sobre_o_wayland(self, p, pts, cw):
         # The Wayland window brought under the mascot over sway's IPC: a drag on sway goes in
         # steps of a few pixels, each waiting for the mascot to be under the pointer again, so a
-        # long one is slow, and on a loaded machine one lost the mascot.
+        # long one is slow (the drag has a case of its own).
         x, y, w, h = p.geometria()
         ww, wh = cw[2] - cw[0], cw[3] - cw[1]
         nx = max(0, min(LARGURA - ww, x + w // 2 - ww // 2))
