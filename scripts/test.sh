@@ -60,6 +60,10 @@ contar() { # command...
         local nomes
         nomes=$(sed -n '/^The following tests FAILED:/,/^$/p' "$saida" | grep -E '^[[:space:]]+[0-9]+ - ')
         [ -z "$nomes" ] || lista_falhas+="[$etapa_atual]"$'\n'"$nomes"$'\n'
+        # With the first lines that say why (unittest's and GoogleTest's), for the same reason.
+        local porques
+        porques=$(grep -E '^(FAIL|ERROR): test|^[A-Za-z_.]*(Error|Exception): |^\[  FAILED  \] [A-Za-z_0-9]+\.[A-Za-z_0-9/]+ \(|: Failure$' "$saida" | head -12 | cut -c1-300)
+        [ -z "$nomes" ] || [ -z "$porques" ] || lista_falhas+="$porques"$'\n'
     elif [ "$rc" -ne 0 ]; then
         reprovados=$((reprovados + 1))
         lista_falhas+="[$etapa_atual] stopped before any test summary (exit $rc)"$'\n'
