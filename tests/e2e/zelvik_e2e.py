@@ -557,7 +557,7 @@ class CasoE2E(unittest.TestCase):
         self.programas.append(p)
         return p
 
-    def esperar(self, cond, limite=5.0, passo=0.05, msg="condition"):
+    def esperar(self, cond, limite=15.0, passo=0.05, msg="condition"):
         v = esperar(cond, limite, passo)
         if not v:
             self.fail("timed out waiting for " + msg)

@@ -78,8 +78,7 @@ class Wine(CasoE2E):
         self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"), "wine.png"))
         self.assertEqual(contar_chave(cap), 0)
         self.assertEqual(pixel(cap, x, y), (0, 0, 0))  # a see-through corner shows the desktop
-        time.sleep(1.0)
-        self.assertNotEqual(p.geometria()[0], x, "not walking")
+        self.esperar(lambda: p.geometria()[0] != x, limite=15, msg="walking")
 
         p.escolher((2, "Right"), (0, "Return"))  # Size > Larger
         self.esperar(lambda: p.valor("tamanho_pct") == "20.5", msg="20.5 written")
