@@ -43,7 +43,11 @@ int main(int argc, char** argv) {
     }
     zelvik::TEM_TRAY = zelvik::plataforma::tem_tray();
 
-    zelvik::plataforma::Janela* root = zelvik::plataforma::criar_janela(zelvik::APP);
+    zelvik::plataforma::Janela* root = zelvik::criar_janela_principal(zelvik::APP);
+    if (!root) {
+        std::fputs("zelvik: the program's window could not be created\n", stderr);
+        return 1;
+    }
     const auto icone = zelvik::pasta_base() / zelvik::ARQ_ICONE;
     std::error_code ec;
     if (std::filesystem::is_regular_file(icone, ec))

@@ -1,6 +1,8 @@
 #include "app/programa.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "app/constantes.h"
 #include "platform/platform.h"
@@ -25,6 +27,15 @@ std::filesystem::path pasta_base() {
 
 void ativar_dpi() {
     plataforma::ativar_dpi();
+}
+
+plataforma::Janela* criar_janela_principal(std::string_view titulo) {
+    constexpr int TENTATIVAS = 40; // 50 ms apart: two seconds in all
+    for (int i = 0;; ++i) {
+        if (plataforma::Janela* j = plataforma::criar_janela(titulo)) return j;
+        if (i + 1 == TENTATIVAS) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 } // namespace zelvik

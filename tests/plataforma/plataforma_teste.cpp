@@ -20,6 +20,7 @@ struct Mundo {
     std::filesystem::path executavel;
     bool tem_tray = true;
     bool falhar_gravacao = false;
+    int falhas_criar_janela = 0;
     std::vector<teste::Gravacao> gravacoes;
 
     std::vector<teste::Monitor> monitores;
@@ -139,8 +140,12 @@ int executar() {
 }
 
 Janela* criar_janela(std::string_view titulo) {
-    auto j = std::make_unique<Janela>();
     anotar("criar_janela");
+    if (mundo().falhas_criar_janela != 0) {
+        if (mundo().falhas_criar_janela > 0) --mundo().falhas_criar_janela;
+        return nullptr;
+    }
+    auto j = std::make_unique<Janela>();
     j->titulo = titulo;
     mundo().janelas.push_back(std::move(j));
     return mundo().janelas.back().get();
@@ -347,6 +352,9 @@ const std::vector<Gravacao>& gravacoes() {
 }
 void definir_falha_gravacao(bool falhar) {
     mundo().falhar_gravacao = falhar;
+}
+void definir_falhas_criar_janela(int n) {
+    mundo().falhas_criar_janela = n;
 }
 
 void definir_monitores(std::vector<Monitor> monitores, std::optional<Retangulo> virtual_) {

@@ -112,6 +112,8 @@ long long sprites_criados();
 const std::vector<Gravacao>& gravacoes();
 // While set, gravar_atomico fails without touching the file.
 void definir_falha_gravacao(bool falhar);
+// The next `n` calls of criar_janela return null (-1: every call).
+void definir_falhas_criar_janela(int n);
 
 // ---- desktop ----
 // Monitors in order; the virtual screen is their union unless `virtual_` is given. An empty list

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/idiomas.h"
+#include "app/programa.h"
 
 #include "apoio_mascote.h"
 
@@ -50,6 +51,22 @@ TEST_F(Ciclo, OrdemDoInicio) {
     EXPECT_EQ(c, esperado);
     // The first frame ran before the toolkit's loop: one frame's walk from the placement.
     EXPECT_EQ(teste::janela()->mover_chamadas, 1);
+}
+
+// A window the system refuses for a moment is asked for again; one it never gives ends the
+// tries, and start-up stops there instead of using a null window.
+TEST_F(Ciclo, JanelaRecusadaPorUmMomentoOuDeVez) {
+    const auto pedidos = [] {
+        const auto& c = teste::chamadas();
+        return std::count(c.begin(), c.end(), "criar_janela");
+    };
+    teste::definir_falhas_criar_janela(3);
+    EXPECT_NE(criar_janela_principal("Zelvik"), nullptr);
+    EXPECT_EQ(pedidos(), 4);
+    teste::limpar_chamadas();
+    teste::definir_falhas_criar_janela(-1);
+    EXPECT_EQ(criar_janela_principal("Zelvik"), nullptr);
+    EXPECT_EQ(pedidos(), 40);
 }
 
 TEST_F(Ciclo, OrdemDoInicioSemBandeja) {
