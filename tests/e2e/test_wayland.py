@@ -274,6 +274,14 @@ class Aninhado(Compositor):
 
     def x(self, args, **kw):
         args = [str(a) for a in args]
+        if args[:2] == ["xdotool", "mousemove"] and len(args) == 4 and \
+                all(a.lstrip("-").isdigit() for a in args[2:]):
+            # On a compositor that reads the outer display's events (wlroots' and weston's X11
+            # backends, mutter and KWin nested), a button pressed after one warp of the outer
+            # pointer can come at the place before it (the program gets Enter, then Leave at
+            # the old place, and no press): every move is made as two, one pixel apart.
+            x, y = int(args[2]), int(args[3])
+            args = ["xdotool", "mousemove", str(x + 1), str(y), "mousemove", str(x), str(y)]
         entrada = args[:1] == ["xdotool"] and args[1:2] and args[1] in ENTRADA
         if entrada:
             self.no_canto = False
@@ -401,17 +409,6 @@ class SwayAninhado(Aninhado):
                                "DISPLAY=" + self.fora.display, "WLR_BACKENDS=x11",
                                "WLR_RENDERER=pixman", "sway", "-c", config]
 
-    def x(self, args, **kw):
-        args = [str(a) for a in args]
-        if args[:2] == ["xdotool", "mousemove"] and len(args) == 4 and \
-                all(a.lstrip("-").isdigit() for a in args[2:]):
-            # On wlroots' X11 backend a button pressed after one warp of the outer pointer came
-            # at the place before it (the program got Enter, then Leave at the old place, and
-            # no press): every move is made as two, one pixel apart.
-            x, y = int(args[2]), int(args[3])
-            args = ["xdotool", "mousemove", str(x + 1), str(y), "mousemove", str(x), str(y)]
-        return super().x(args, **kw)
-
     def swaymsg(self, comando):
         """A command over sway's IPC, as sway's user."""
         sock = esperar(lambda: glob.glob(os.path.join(self.dir, "sway-ipc.*.sock")), 30)
@@ -432,6 +429,45 @@ class SwayAninhado(Aninhado):
         if self.prefixo and not admitir_root(self.prefixo, display):
             return None
         return display, None
+
+
+class WestonAninhado(Aninhado):
+    """weston on its X11 backend: what is driven on the outer display goes through weston's own
+    pointer and keyboard focus, as a user's input does."""
+
+    NOME = "weston"
+    PROGRAMA = "weston"
+    DESENHA_PONTEIRO = True
+
+    def comando(self):
+        ini = os.path.join(self.dir, "weston.ini")
+        with open(ini, "w") as f:
+            f.write("[core]\nxwayland=true\nidle-time=0\n"
+                    "[shell]\nbackground-color=0xff%02x%02x%02x\npanel-position=none\n"
+                    "locking=false\n" % FUNDO)
+        return ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                "--socket=wayland-zelvik", "--width=%d" % LARGURA, "--height=%d" % ALTURA,
+                "--config=" + ini]
+
+    def iniciar(self):
+        super().iniciar()
+        # Its window appears under the outer pointer, with no Enter, and weston's X11 backend
+        # takes no pointer input until one comes (a hand's pointer enters it): xrefresh maps a
+        # window over the display and takes it away, which brings a Leave and an Enter.
+        subprocess.run(["xrefresh"], env=self.fora.env, check=True, timeout=30)
+
+    def display_x(self):
+        for linha in self.log().splitlines():
+            if "xserver listening on display" in linha:
+                return linha.rsplit(" ", 1)[-1].strip(), None
+        return None
+
+    def captura(self):
+        # weston's X11 backend can leave its last frame unshown on the outer display until an
+        # event reaches its window (the mascot mapped after a pointer move did not show): an
+        # expose of the whole display makes it draw everything again first.
+        subprocess.run(["xrefresh"], env=self.fora.env, check=True, timeout=30)
+        return super().captura()
 
 
 def contar(cap, cor, linhas=None):
@@ -990,16 +1026,8 @@ class EmWeston(NoCompositor, unittest.TestCase):
                 p.limpar()
 
 
-class EmSway(Aninhados, NoCompositor, unittest.TestCase):
-    COMPOSITOR = SwayAninhado
-
-    @property
-    def ATRAVESSA(self):
-        # sway 1.7 hands a click on the mascot's rectangle to XWayland whatever its input
-        # shape, and XWayland gives it to the mascot; sway 1.10 passes it to a Wayland window
-        # below. An X window below gets it from neither.
-        return {"wayland": versao("sway") >= (1, 10), "x11": False}
-
+class SemCamadas(Aninhados):
+    """Where the window manager keeps no layers for X windows (weston, sway)."""
 
     def test_a_drag_moves_the_mascot_in_both_settings(self):
         # "Behind" leaves it above here (no layers for X windows); it keeps its drag either way,
@@ -1012,11 +1040,84 @@ class EmSway(Aninhados, NoCompositor, unittest.TestCase):
         for valor, baixos in (("atras", 1), ("frente", 0)):
             with self.subTest(camada=valor):
                 ponto = self.ponto_da_figura(p, pts, lambda sx, sy: True)
-                self.arrastar(p, ponto, (ponto[0] - 90, ponto[1] - 60))
+                # Towards the middle of the screen, wherever the mascot began.
+                dx = -90 if ponto[0] > LARGURA // 2 else 90
+                self.arrastar(p, ponto, (ponto[0] + dx, ponto[1] - 60))
                 self.conferir(p, pts, lambda sx, sy, cor: cor, "shown after a drag")
                 self.menu_escolher(p, self.ponto_da_figura(p, pts, lambda sx, sy: True),
                                    baixos, valor)
                 self.conferir(p, pts, lambda sx, sy, cor: cor, "shown after " + valor)
+
+
+class EmWestonAninhado(SemCamadas, NoCompositor, unittest.TestCase):
+    COMPOSITOR = WestonAninhado
+
+    def setUp(self):
+        super().setUp()
+        # weston 10 hands the pointer to an override-redirect X window only while it manages
+        # an X window too: a small one in the top left corner, as a user's X programs are.
+        self.cinza = self.janela("x11", "Cinza", (90, 90, 90), "60x40")
+        xid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible", "--name",
+                                           "^Cinza$"]).split(), 10)
+        self.assertTrue(xid, "the X window did not show")
+
+    CINZA = (90, 90, 90)
+
+    # weston gives an override-redirect X window no keyboard focus: Escape goes to whichever
+    # window had it, and the mascot is quit from its menu there (the README says so).
+    test_escape_quits_after_a_click_on_the_mascot = None
+
+    def test_menu_opens_on_a_right_press_and_takes_the_keyboard(self):
+        # weston gives XWayland the keyboard only with one of its managed windows: while the
+        # Wayland window has it, the menu opens and its keys go there (and after a click on an
+        # X window they reach the menu only now and then); a click elsewhere closes it.
+        wl = self.janela("wayland", "Verde", VERDE, "400x300")
+        self.longe()
+        cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
+        cz = esperar(lambda: caixa_da_cor(self.tela.captura(), self.CINZA), 10)
+        self.assertTrue(cw and cz, "the Wayland or the X window did not show")
+        fundo = self.tela.captura()
+        p = self.programa(config=config_com(movimento="parado", bandeja="nao"))
+        p.iniciar()
+        pts = self.figura(p, fundo)
+        fora = lambda sx, sy: not (cw[0] <= sx < cw[2] and cw[1] <= sy < cw[3])
+        ponto = self.ponto_da_figura(p, pts, fora)
+        self.tela.x(["xdotool", "mousemove", (cw[0] + cw[2]) // 2, (cw[1] + cw[3]) // 2])
+        self.tela.x(["xdotool", "click", 1])
+        self.assertTrue(esperar(lambda: wl.pressoes(), 5), "the Wayland window took no click")
+        for _ in range(2):
+            base = p.janelas()
+            p.xdo("mousemove", *ponto)
+            time.sleep(0.1)
+            p.xdo("click", 3)
+            self.assertTrue(esperar(lambda: p.janelas() - base, 8), "no menu on a right press")
+            meio = ((cz[0] + cz[2]) // 2, (cz[1] + cz[3]) // 2)
+            for _ in range(5):
+                self.tela.x(["xdotool", "mousemove", *meio])
+                time.sleep(0.1)
+                self.tela.x(["xdotool", "click", 1])
+                if esperar(lambda: not (p.janelas() - base), 2):
+                    break
+            self.assertFalse(p.janelas() - base, "a click elsewhere left the menu open")
+        self.assertEqual(p.valor("camada"), "frente")
+
+    @property
+    def ATRAVESSA(self):
+        # weston 10 gives a click on the mascot's rectangle to XWayland whatever its input
+        # shape; weston 14 passes it to a Wayland window below. An X window below gets it from
+        # neither.
+        return {"wayland": versao_maior("weston") >= 14, "x11": False}
+
+
+class EmSway(SemCamadas, NoCompositor, unittest.TestCase):
+    COMPOSITOR = SwayAninhado
+
+    @property
+    def ATRAVESSA(self):
+        # sway 1.7 hands a click on the mascot's rectangle to XWayland whatever its input
+        # shape, and XWayland gives it to the mascot; sway 1.10 passes it to a Wayland window
+        # below. An X window below gets it from neither.
+        return {"wayland": versao("sway") >= (1, 10), "x11": False}
 
     def sobre_o_wayland(self, p, pts, cw):
         # The Wayland window brought under the mascot over sway's IPC: a drag on sway goes in
