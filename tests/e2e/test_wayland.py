@@ -994,9 +994,10 @@ class EmMutter(ComCamadas, NoCompositor, unittest.TestCase):
 
     @property
     def ATRAVESSA(self):
-        # mutter 43 passes such a click to a Wayland window only now and then (not once the
-        # mascot has been dragged): not judged there. mutter 48 does.
-        return {"wayland": True if versao_maior("mutter") >= 48 else None, "x11": True}
+        # mutter 43 passes such a click to a Wayland window only until the mascot first moves
+        # (here it was dragged there): its whole rectangle takes clicks from then on, whatever
+        # its input shape, set again or not. mutter 48 passes it.
+        return {"wayland": versao_maior("mutter") >= 48, "x11": True}
 
 
 class EmKWin(ComCamadas, NoCompositor, unittest.TestCase):
