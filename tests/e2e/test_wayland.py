@@ -1050,19 +1050,21 @@ class SemCamadas(Aninhados):
                 self.conferir(p, pts, lambda sx, sy, cor: cor, "shown after " + valor)
 
 
+CINZA = (90, 90, 90)
+
+
 class EmWestonAninhado(SemCamadas, NoCompositor, unittest.TestCase):
     COMPOSITOR = WestonAninhado
 
     def setUp(self):
         super().setUp()
-        # weston 10 hands the pointer to an override-redirect X window only while it manages
-        # an X window too: a small one in the top left corner, as a user's X programs are.
-        self.cinza = self.janela("x11", "Cinza", (90, 90, 90), "60x40")
+        # weston 10 loses presses on an override-redirect X window at times while it manages
+        # no X window (and after a click on one): a small one stays open, as a user's X
+        # programs do, and is clicked last if at all.
+        self.cinza = self.janela("x11", "Cinza", CINZA, "60x40")
         xid = esperar(lambda: self.tela.x(["xdotool", "search", "--onlyvisible", "--name",
                                            "^Cinza$"]).split(), 10)
         self.assertTrue(xid, "the X window did not show")
-
-    CINZA = (90, 90, 90)
 
     # weston gives an override-redirect X window no keyboard focus: Escape goes to whichever
     # window had it, and the mascot is quit from its menu there (the README says so).
@@ -1070,36 +1072,37 @@ class EmWestonAninhado(SemCamadas, NoCompositor, unittest.TestCase):
 
     def test_menu_opens_on_a_right_press_and_takes_the_keyboard(self):
         # weston gives XWayland the keyboard only with one of its managed windows: while the
-        # Wayland window has it, the menu opens and its keys go there (and after a click on an
-        # X window they reach the menu only now and then); a click elsewhere closes it.
+        # Wayland window has it, the menu opens and its keys go there; a click on an X window
+        # closes it.
         wl = self.janela("wayland", "Verde", VERDE, "400x300")
         self.longe()
         cw = esperar(lambda: caixa_da_cor(self.tela.captura(), VERDE), 10)
-        cz = esperar(lambda: caixa_da_cor(self.tela.captura(), self.CINZA), 10)
-        self.assertTrue(cw and cz, "the Wayland or the X window did not show")
+        self.assertTrue(cw, "the Wayland window did not show")
         fundo = self.tela.captura()
         p = self.programa(config=config_com(movimento="parado", bandeja="nao"))
         p.iniciar()
         pts = self.figura(p, fundo)
-        fora = lambda sx, sy: not (cw[0] <= sx < cw[2] and cw[1] <= sy < cw[3])
-        ponto = self.ponto_da_figura(p, pts, fora)
+        ponto = self.ponto_da_figura(p, pts, lambda sx, sy: not (cw[0] <= sx < cw[2] and
+                                                                 cw[1] <= sy < cw[3]))
         self.tela.x(["xdotool", "mousemove", (cw[0] + cw[2]) // 2, (cw[1] + cw[3]) // 2])
         self.tela.x(["xdotool", "click", 1])
         self.assertTrue(esperar(lambda: wl.pressoes(), 5), "the Wayland window took no click")
-        for _ in range(2):
-            base = p.janelas()
-            p.xdo("mousemove", *ponto)
+        base = p.janelas()
+        p.xdo("mousemove", *ponto)
+        time.sleep(0.1)
+        p.xdo("click", 3)
+        self.assertTrue(esperar(lambda: p.janelas() - base, 8), "no menu on a right press")
+        # (One on the background does not on weston 14: it goes to weston's own shell, and
+        # XWayland never sees it.)
+        cz = esperar(lambda: caixa_da_cor(self.tela.captura(), CINZA), 10)
+        self.assertTrue(cz, "the X window did not show")
+        for _ in range(5):
+            self.tela.x(["xdotool", "mousemove", (cz[0] + cz[2]) // 2, (cz[1] + cz[3]) // 2])
             time.sleep(0.1)
-            p.xdo("click", 3)
-            self.assertTrue(esperar(lambda: p.janelas() - base, 8), "no menu on a right press")
-            meio = ((cz[0] + cz[2]) // 2, (cz[1] + cz[3]) // 2)
-            for _ in range(5):
-                self.tela.x(["xdotool", "mousemove", *meio])
-                time.sleep(0.1)
-                self.tela.x(["xdotool", "click", 1])
-                if esperar(lambda: not (p.janelas() - base), 2):
-                    break
-            self.assertFalse(p.janelas() - base, "a click elsewhere left the menu open")
+            self.tela.x(["xdotool", "click", 1])
+            if esperar(lambda: not (p.janelas() - base), 2):
+                break
+        self.assertFalse(p.janelas() - base, "a click elsewhere left the menu open")
         self.assertEqual(p.valor("camada"), "frente")
 
     @property
