@@ -47,6 +47,17 @@ def admitir_root(prefixo, display):
                           stderr=subprocess.DEVNULL).returncode == 0
 
 
+def ini_weston(pasta):
+    """weston's configuration in `pasta`: XWayland, the plain background FUNDO, no panel, no
+    idling or locking; returns its path."""
+    ini = os.path.join(pasta, "weston.ini")
+    with open(ini, "w") as f:
+        f.write("[core]\nxwayland=true\nidle-time=0\n"
+                "[shell]\nbackground-color=0xff%02x%02x%02x\npanel-position=none\n"
+                "locking=false\n" % FUNDO)
+    return ini
+
+
 class Compositor:
     """A headless Wayland compositor with XWayland, in a private runtime directory. Behaves like
     the harness's Tela: env (for the program and the X tools), x(), captura(), fechar()."""
@@ -140,11 +151,7 @@ class Weston(Compositor):
     def iniciar(self):
         if not shutil.which("weston") or not shutil.which("weston-screenshooter"):
             raise sem_ferramenta("weston is not installed")
-        ini = os.path.join(self.dir, "weston.ini")
-        with open(ini, "w") as f:
-            f.write("[core]\nxwayland=true\nidle-time=0\n"
-                    "[shell]\nbackground-color=0xff%02x%02x%02x\npanel-position=none\n"
-                    "locking=false\n" % FUNDO)
+        ini = ini_weston(self.dir)
         self.arq_log = os.path.join(self.dir, "weston.log")
         env = dict(os.environ, XDG_RUNTIME_DIR=self.dir)
         for k in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"):
@@ -440,11 +447,7 @@ class WestonAninhado(Aninhado):
     DESENHA_PONTEIRO = True
 
     def comando(self):
-        ini = os.path.join(self.dir, "weston.ini")
-        with open(ini, "w") as f:
-            f.write("[core]\nxwayland=true\nidle-time=0\n"
-                    "[shell]\nbackground-color=0xff%02x%02x%02x\npanel-position=none\n"
-                    "locking=false\n" % FUNDO)
+        ini = ini_weston(self.dir)
         return ["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
                 "--socket=wayland-zelvik", "--width=%d" % LARGURA, "--height=%d" % ALTURA,
                 "--config=" + ini]

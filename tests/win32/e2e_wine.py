@@ -78,7 +78,7 @@ class Wine(CasoE2E):
         self.tela.salvar_captura(os.path.join(os.environ.get("ZELVIK_BUILD", "/tmp"), "wine.png"))
         self.assertEqual(contar_chave(cap), 0)
         self.assertEqual(pixel(cap, x, y), (0, 0, 0))  # a see-through corner shows the desktop
-        self.esperar(lambda: p.geometria()[0] != x, limite=15, msg="walking")
+        self.esperar(lambda: p.geometria()[0] != x, msg="walking")
 
         p.escolher((2, "Right"), (0, "Return"))  # Size > Larger
         self.esperar(lambda: p.valor("tamanho_pct") == "20.5", msg="20.5 written")
